@@ -1,0 +1,33 @@
+#pragma once
+// Fixed device paths, named once, and their mapping to a real path at the file-system
+// boundary (open, exec, connect). Texts that travel to a peer stay device paths.
+
+#include <cstddef>
+#include <string>
+
+namespace qvpath {
+inline constexpr const char kDatabase[] = "/mnt/nand/app/ruzo.db";
+inline constexpr const char kAnprDatabase[] = "/mnt/nand/app/anpr.db";
+inline constexpr const char kOemDatabase[] = "/mnt/nand2/oem.db";
+inline constexpr const char kCgiLog[] = "/mnt/nand/cgi_log.txt";
+inline constexpr const char kCoreSocket[] = "/var/run/qvsocket";
+inline constexpr const char kSessionStore[] = "/var/run/webcgi_sessions";
+inline constexpr const char kTmpDir[] = "/tmp";
+inline constexpr const char kUploadTemplate[] = "/tmp/cgicXXXXXX";
+inline constexpr const char kFirmwareImage[] = "/dev/shm/updateFM.bin";
+inline constexpr const char kCameraFirmwareImage[] = "/dev/shm/updateIPCFM.bin";
+inline constexpr const char kUpdateLog[] = "/mnt/nand/upfw.log";
+inline constexpr const char kUpdateMarker[] = "/mnt/nand/updb.cfg";
+inline constexpr const char kProcMtd[] = "/proc/mtd";
+inline constexpr const char kOemDir[] = "/mnt/nand2";
+} // namespace qvpath
+
+// Writes the real path of a device path into out (size bytes). Returns 0, or -1 when it
+// does not fit (out is then empty). A relative path is returned unchanged.
+int qv_map_path(const char *device_path, char *out, size_t size);
+
+// The same as a string; an empty string when the path is null.
+std::string qv_path(const char *device_path);
+
+// The root prefix itself ("" on the device).
+const char *qv_root(void);

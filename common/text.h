@@ -1,0 +1,21 @@
+#pragma once
+// Bounded text copies into fixed record fields.
+
+#include <cstddef>
+
+// Copies src into dst[size]: cut to size - 1 bytes, NUL-terminated, the rest zero-filled so
+// that records sent and stored are deterministic. A null src gives an empty field.
+// Returns 1 when the text was cut, else 0.
+int qv_copy_text(char *dst, size_t size, const char *src);
+
+template <size_t N>
+inline int qv_copy_text(char (&dst)[N], const char *src)
+{
+    return qv_copy_text(dst, N, src);
+}
+
+// Length of the text in a fixed field that may lack its NUL (at most size).
+size_t qv_field_len(const char *field, size_t size);
+
+// snprintf that reports a cut: 0 when the whole text fitted, 1 when it was cut, -1 on error.
+int qv_format(char *out, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,71 @@
+#include "webcgi/frontend/webres.h"
+
+#include <cstring>
+
+#include "webcgi/frontend/answer.h"
+
+// Zero at start (constant-initialised): a free slot has an empty path and no handler.
+static WebResEntry g_webres[MAX_WEBREQ_COUNT];
+static unsigned char g_webres_used[MAX_WEBREQ_COUNT];
+static int g_webres_count;
+
+int WebResRegister(const WebResEntry *table, int count)
+{
+    if (!table || count <= 0)
+        return -1;
+    // A table that does not fit is refused whole, so no module is left half-registered.
+    if (g_webres_count + count >= MAX_WEBREQ_COUNT) {
+        cgi_log("dispatchreq", 62, "", "[kel debug] WEBREQ exceeded maximum value(MAX_WEBREQ_COUNT)");
+        return -1;
+    }
+    int slot = 0;
+    for (int i = 0; i < count; ++i) {
+        while (g_webres_used[slot])
+            ++slot;
+        g_webres[slot] = table[i];
+        g_webres[slot].path[sizeof g_webres[slot].path - 1] = '\0';
+        g_webres_used[slot] = 1;
+        ++g_webres_count;
+    }
+    return 0;
+}
+
+int WebResUnregister(const WebResEntry *table, int count)
+{
+    if (!table || count <= 0)
+        return -1;
+    for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot) {
+        if (!g_webres_used[slot])
+            continue;
+        for (int i = 0; i < count; ++i) {
+            if (std::strncmp(g_webres[slot].path, table[i].path, sizeof table[i].path) == 0) {
+                g_webres[slot] = WebResEntry{};
+                g_webres_used[slot] = 0;
+                --g_webres_count;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+const WebResEntry *FindWebRes(const char *path)
+{
+    if (!path)
+        return nullptr;
+    for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot)
+        if (g_webres_used[slot] && std::strcmp(g_webres[slot].path, path) == 0)
+            return &g_webres[slot];
+    return nullptr;
+}
+
+int DispatchWebReq(const char *path, char *data)
+{
+    const WebResEntry *e = FindWebRes(path);
+    if (!e || !e->handler)
+        return -1;
+    e->handler(data);
+    return 0;
+}
+
+int WebResCount(void) { return g_webres_count; }
