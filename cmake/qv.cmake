@@ -10,13 +10,14 @@ function(qv_add_subdirs dir)
   endforeach()
 endfunction()
 
-# qv_add_gtest(NAME SOURCES ... LIBS ...): one GoogleTest program registered with CTest.
+# qv_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...]): one GoogleTest program registered
+# with CTest. The label "threads" puts its tests into the ThreadSanitizer run of CI.
 function(qv_add_gtest name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 600)
+                       PROPERTIES TIMEOUT 600 LABELS "${A_LABELS}")
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target fuzz_NAME in fuzz builds;
