@@ -225,6 +225,17 @@ TEST_F(FrontEnd, GateLetsOpenPathsAndLiveSessionsThrough)
     EXPECT_GT(s.last_use, before);
 }
 
+TEST_F(FrontEnd, ProgramOfTheModulesAnswersNothingForUnknownPaths)
+{
+    CgiRequest req;
+    req.path = "/zzzz";
+    req.cookie = "sessionId=" + sid;
+    CgiResult r = run_cgi(root, req, CgiOptions{});  // webcgi_sim
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
 TEST_F(FrontEnd, SessionToolCreatesUsableSessions)
 {
     CgiOptions opt;
