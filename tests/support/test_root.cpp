@@ -26,10 +26,14 @@ TestRoot::~TestRoot()
 {
     if (std::getenv("QV_KEEP_TEST_ROOT"))
         return;
+    // Best effort: a file that will not go must not stop the rest from going.
     nftw(
         dir.c_str(),
-        [](const char *p, const struct stat *, int, struct FTW *) { return ::remove(p) == 0 ? 0 : 0; }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        [](const char *p, const struct stat *, int, struct FTW *) {
+            ::remove(p);
+            return 0;
+        },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::string TestRoot::path(const std::string &device_path) const { return dir + device_path; }
