@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fuzz/fuzz_root.h"
+#include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/session.h"
 #include "webcgi/frontend/webres.h"
