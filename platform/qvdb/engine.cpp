@@ -3,8 +3,9 @@
 //
 // One connection per database file per process, opened on first use and guarded by its own
 // recursive mutex, so the socket library's receiver thread and the main thread can both
-// call in. Writes take the write lock up front (BEGIN IMMEDIATE) and wait out other
-// processes through the busy timeout; a read is one statement, so it sees one snapshot.
+// call in. Writes queue (see queue_enter), take the write lock up front (BEGIN IMMEDIATE)
+// and wait out other processes for up to 5 s; a read is one statement, so it sees one
+// snapshot.
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -125,37 +126,57 @@ int busy_wait(void *, int count)
     return 1;
 }
 
-// Writers queue in the kernel on two lock bytes of the database file, beyond the bytes SQLite
-// locks, before they ask SQLite for the write lock. Polling alone lets the writer that just
-// committed win again and again, so with many processes some would wait past the busy
-// timeout. The turnstile (hold A while waiting for B) keeps the one who just left B from
-// taking it again ahead of a waiter. Only writers queue; readers never wait here.
+// Writers queue on two lock bytes of the database file, beyond the bytes SQLite locks, before
+// they ask SQLite for the write lock. Without the queue the writer that just committed wins
+// the next race again and again, and with many processes some wait past the busy timeout.
+// The turnstile (hold A while waiting for B) keeps the one who just left B from taking it
+// again ahead of a waiter. Only writers queue; readers never wait here. Waits are polls
+// with the same 5 s bound as SQLite's, so a stopped process cannot hold everyone forever;
+// past the bound the writer goes on to SQLite's own lock and its own timeout.
 constexpr off_t kQueueTurnstile = 0x40001000;
 constexpr off_t kQueueWriter = 0x40001001;
 
-void queue_lock(int fd, off_t byte, short type)
+int queue_lock(int fd, off_t byte, short type)
 {
-    if (fd < 0)
-        return;
     struct flock fl = {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
     fl.l_len = 1;
-    // A failure (a deadlock across two databases, no lock support) only costs the order:
-    // SQLite's own locks still keep the data whole.
-    while (fcntl(fd, F_SETLKW, &fl) != 0 && errno == EINTR) {
+    return fcntl(fd, F_SETLK, &fl);
+}
+
+// 0 when the byte was taken before the deadline.
+int queue_take(int fd, off_t byte, int64_t deadline)
+{
+    for (;;) {
+        if (queue_lock(fd, byte, F_WRLCK) == 0)
+            return 0;
+        // Anything but a conflict (no lock support) only costs the order.
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || now_ms() >= deadline)
+            return -1;
+        timespec ts = {0, 1000000};
+        nanosleep(&ts, nullptr);
     }
 }
 
 void queue_enter(Conn *c)
 {
-    queue_lock(c->queue_fd, kQueueTurnstile, F_WRLCK);
-    queue_lock(c->queue_fd, kQueueWriter, F_WRLCK);
+    if (c->queue_fd < 0)
+        return;
+    int64_t deadline = now_ms() + 5000;
+    if (queue_take(c->queue_fd, kQueueTurnstile, deadline) != 0)
+        return;
+    queue_take(c->queue_fd, kQueueWriter, deadline);
     queue_lock(c->queue_fd, kQueueTurnstile, F_UNLCK);
 }
 
-void queue_leave(Conn *c) { queue_lock(c->queue_fd, kQueueWriter, F_UNLCK); }
+// Releasing a byte not taken is harmless.
+void queue_leave(Conn *c)
+{
+    if (c->queue_fd >= 0)
+        queue_lock(c->queue_fd, kQueueWriter, F_UNLCK);
+}
 
 int sql_fail(Conn *c, const char *what)
 {
