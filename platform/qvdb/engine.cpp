@@ -204,9 +204,7 @@ void close_conn(Conn *c)
 int create_file(const char *path)
 {
     int fd = ::open(path, O_RDWR | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT)
-        goto done;
-    {
+    if (fd < 0 && errno == ENOENT) {
         std::string dir(path);
         size_t slash = dir.rfind('/');
         if (slash != std::string::npos && slash > 0) {
@@ -216,9 +214,8 @@ int create_file(const char *path)
                 return -1;
             }
         }
+        fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
-    fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-done:
     if (fd < 0)
         set_error("cannot open %s: %s", path, std::strerror(errno));
     return fd;

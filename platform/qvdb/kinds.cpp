@@ -111,7 +111,6 @@ const TableName kTables[] = {
     {"smart_event%d_http_notification_sche", SCHED, 0, 8},
     {"smart_event%d_http_notification_params", HTTP, 0, 8},
 };
-constexpr int kTableCount = sizeof kTables / sizeof kTables[0];
 
 // Integer columns that callers patch by name; the row keeps every other byte.
 struct Column {

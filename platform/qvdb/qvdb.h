@@ -13,6 +13,17 @@
 // or by a table name from the fixed whitelist ("motion_white_led_params", ...), which names
 // the kind of rows the table holds. Names never become SQL text: they are bound values.
 
+// How the typed operations sit on these (each a few lines in a wrapper):
+//   read_X(db, row, ch) / write_X(db, row)            qvdb_read / qvdb_write
+//   read_Xs(db, rows, &count)                         qvdb_read_many
+//   write_Xs(db, rows, n, mask)                       qvdb_write_many
+//   copy_X(db, row, mask)                             qvdb_copy
+//   rows of a table and source (white LED, warning light):
+//     read_..._params(db, rows, {id, table}, &count)  qvdb_read_set(table, ..., id, 0)
+//     write_..._params_all(db, rows, table, id)       qvdb_replace_set(table, ..., id, 0)
+//   a table's schedule or HTTP row of a source        qvdb_read / qvdb_write_key (table, id)
+//   event PTZ rows of a type and source               *_set("event_ptz_param", ..., id, type)
+
 #include <cstddef>
 #include <cstdint>
 
