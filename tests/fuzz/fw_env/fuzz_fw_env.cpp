@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "common/fileio.h"
-#include "tests/fuzz/sim_tree.h"
+#include "tests/update/fuzz_tree.h"
 #include "update/fw_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/fileio.h"
-#include "tests/fuzz/sim_tree.h"
+#include "tests/update/fuzz_tree.h"
 #include "update/upfw.h"
 #include "update/version_check.h"
 
