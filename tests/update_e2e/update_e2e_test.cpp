@@ -194,6 +194,7 @@ TEST_F(UpdateSim, FailuresKeepTheOldPairBooting)
         {"no fs", 247, "-9\nupdate filesys partition faild!\n"},
         {"no ker", 248, "-8\nupdate kernel partition faild!\n"},
         {"nfs", 252, "-4\nupdate ptb partition faild!\n"},
+        {"bootargs longer than the table", 252, "-4\nupdate ptb partition faild!\n"},
         {"kernel write fails", 248, "-8\nupdate kernel partition faild!\n"},
         {"boot loader erase fails", 251, "-5\nupdate bld partition faild!\n"},
     };
@@ -218,6 +219,11 @@ TEST_F(UpdateSim, FailuresKeepTheOldPairBooting)
         if (w == "nfs") {
             Vars v = base_vars(1, 1);
             v[2].second = "root=/dev/nfs nfsroot=10.0.0.1:/srv ip=dhcp";
+            root.put_env(v);
+        }
+        if (w == "bootargs longer than the table") {
+            Vars v = base_vars(1, 1);
+            v[2].second += " quiet" + std::string(600, 'x'); // would be cut and written back
             root.put_env(v);
         }
         if (w == "kernel write fails")
@@ -411,7 +417,8 @@ TEST_F(UpdateSim, SwitchSystem)
     EXPECT_EQ(root.env().get("bootargs"), args_on(2));
 
     // No switch, no reboot, and a failure.
-    const std::vector<std::string> bad_cmds[] = {{"bootcmd", "bootm 0x82000000"}, {"bootcmd", "kernel boot"}};
+    const std::vector<std::string> bad_cmds[] = {
+        {"bootcmd", "bootm 0x82000000"}, {"bootcmd", "kernel boot"}, {"bootcmd", cmd_on(1) + std::string(600, ' ')}};
     for (const auto &b : bad_cmds) {
         v = base_vars(1, 1);
         v[3].second = b[1];
