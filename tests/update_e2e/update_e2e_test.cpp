@@ -69,7 +69,15 @@ protected:
         return nullptr;
     }
 
-    Result run(const std::vector<std::string> &args) { return run_program(UPDATE_SIM, QV_EMULATOR_WORDS, root, args); }
+    Result run(const std::vector<std::string> &args)
+    {
+        Result r = run_program(UPDATE_SIM, QV_EMULATOR_WORDS, root, args);
+        // In the sanitizer build a finding in the program must not pass for an expected
+        // failure status.
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+        return r;
+    }
     std::string log() const { return read_text(root.path("/mnt/nand/upfw.log")); }
     bool logged() const { return exists(root.path("/mnt/nand/upfw.log")); }
 };
