@@ -159,9 +159,16 @@ int write_copy(const env_device *dev, int fd, const uint8_t *img)
 // change and save the environment and lose the other's change.
 int take_lock()
 {
-    if (g_lock_fd >= 0)
-        return 0;
     std::string real = qv_path(updpath::kEnvDevice);
+    if (g_lock_fd >= 0) {
+        // Still the device that is locked? (Only a test tree replaces it.)
+        struct stat held, now;
+        if (::fstat(g_lock_fd, &held) == 0 && ::stat(real.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+            held.st_dev == now.st_dev)
+            return 0;
+        ::close(g_lock_fd);
+        g_lock_fd = -1;
+    }
     int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "Can't open %s: %s\n", updpath::kEnvDevice, std::strerror(errno));
