@@ -145,8 +145,9 @@ inline std::string record(const char *name, uint32_t ver, uint32_t size, uint32_
 struct Part {
     int index;
     const char *name;
-    Bytes data; // padded with 0xFF to a multiple of 2048 by build_image
+    Bytes data; // padded with 0xFF to a multiple of 2048 by build_image, unless pad is false
     uint32_t version;
+    bool pad = true;
 };
 
 inline Bytes pattern(size_t n, int seed)
@@ -161,7 +162,7 @@ inline Bytes build_image(std::vector<Part> &parts)
 {
     Bytes img(2048, 0);
     for (Part &p : parts) {
-        while (p.data.size() % 2048)
+        while (p.pad && p.data.size() % 2048)
             p.data.push_back(0xFF);
         uint8_t *e = &img[80 * p.index];
         put32(e + 0, static_cast<uint32_t>(img.size()));

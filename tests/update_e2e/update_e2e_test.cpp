@@ -193,18 +193,21 @@ struct FailCase {
     const char *what;
     int status;
     const char *log;
+    bool before_writes; // the failure comes before anything is erased
 };
 
 TEST_F(UpdateSim, FailuresKeepTheOldPairBooting)
 {
     const FailCase cases[] = {
-        {"bad crc", 254, "-2\nverify update firmware faild!\n"},
-        {"no fs", 247, "-9\nupdate filesys partition faild!\n"},
-        {"no ker", 248, "-8\nupdate kernel partition faild!\n"},
-        {"nfs", 252, "-4\nupdate ptb partition faild!\n"},
-        {"bootargs longer than the table", 252, "-4\nupdate ptb partition faild!\n"},
-        {"kernel write fails", 248, "-8\nupdate kernel partition faild!\n"},
-        {"boot loader erase fails", 251, "-5\nupdate bld partition faild!\n"},
+        {"bad crc", 254, "-2\nverify update firmware faild!\n", true},
+        {"no fs", 247, "-9\nupdate filesys partition faild!\n", true},
+        {"no ker", 248, "-8\nupdate kernel partition faild!\n", true},
+        {"nfs", 252, "-4\nupdate ptb partition faild!\n", true},
+        {"bootargs longer than the table", 252, "-4\nupdate ptb partition faild!\n", true},
+        {"boot loader erase fails", 251, "-5\nupdate bld partition faild!\n", true},
+        {"boot loader larger than its partition", 251, "-5\nupdate bld partition faild!\n", true},
+        {"kernel write fails", 248, "-8\nupdate kernel partition faild!\n", false},
+        {"nand of 4096-byte pages", 247, "-9\nupdate filesys partition faild!\n", false},
     };
     const std::vector<Part> good = parts;
     for (const FailCase &c : cases) {
@@ -214,30 +217,31 @@ TEST_F(UpdateSim, FailuresKeepTheOldPairBooting)
         seed_env(1, 1);
         for (int mtd : {0, 2, 3, 4, 5, 6})
             root.set_sidecar(mtd, "");
+        root.put_data(0, old_ker); // a boot loader that must survive a refused write
+        if (w == "no fs" || w == "no ker")
+            parts.erase(parts.begin() + (w == "no fs" ? 2 : 1));
+        if (w == "boot loader larger than its partition")
+            parts[0].data = pattern(0x40000 + 2048, 1);
+        put_image();
         if (w == "bad crc") {
-            put_image();
             Bytes img = read_file(root.path("/dev/shm/updateFM.bin"));
             img[2048 + 12288 + 5] ^= 0x40; // inside "ker"
             write_file(root.path("/dev/shm/updateFM.bin"), img);
-        } else {
-            if (w == "no fs" || w == "no ker")
-                parts.erase(parts.begin() + (w == "no fs" ? 2 : 1));
-            put_image();
         }
-        if (w == "nfs") {
+        if (w == "nfs" || w == "bootargs longer than the table") {
             Vars v = base_vars(1, 1);
-            v[2].second = "root=/dev/nfs nfsroot=10.0.0.1:/srv ip=dhcp";
-            root.put_env(v);
-        }
-        if (w == "bootargs longer than the table") {
-            Vars v = base_vars(1, 1);
-            v[2].second += " quiet" + std::string(600, 'x'); // would be cut and written back
+            if (w == "nfs")
+                v[2].second = "root=/dev/nfs nfsroot=10.0.0.1:/srv ip=dhcp";
+            else
+                v[2].second += " quiet" + std::string(600, 'x'); // would be cut and written back
             root.put_env(v);
         }
         if (w == "kernel write fails")
             root.set_sidecar(4, "fail_write=1\n");
         if (w == "boot loader erase fails")
             root.set_sidecar(0, "fail_erase=0\n");
+        if (w == "nand of 4096-byte pages")
+            write_file(root.dev(6) + ".sim", std::string("type=nand\nerasesize=16384\nwritesize=4096\noobsize=128\n"));
         EnvState before = root.env();
         Bytes ker2 = root.data(4), fs2 = root.data(6);
 
@@ -245,13 +249,16 @@ TEST_F(UpdateSim, FailuresKeepTheOldPairBooting)
         Result r = run({"-e", "-u"});
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(log(), c.log);
-        EXPECT_EQ(root.env().get("bootargs"), before.get("bootargs"));
-        EXPECT_EQ(root.env().get("bootcmd"), before.get("bootcmd"));
-        EXPECT_EQ(root.env().get("ker2"), before.get("ker2")) << "no record for a failed write";
-        if (w != "kernel write fails") {
-            EXPECT_EQ(root.data(4), ker2) << "nothing erased before the failure";
-        }
+        EnvState after = root.env();
+        EXPECT_EQ(after.get("bootargs"), before.get("bootargs"));
+        EXPECT_EQ(after.get("bootcmd"), before.get("bootcmd"));
+        EXPECT_FALSE(after.has("fs2")) << "no record for a failed write";
         EXPECT_EQ(root.data(6), fs2);
+        if (c.before_writes) {
+            EXPECT_EQ(after.vars, before.vars);
+            EXPECT_EQ(root.data(4), ker2);
+            EXPECT_EQ(prefix(root.data(0), old_ker.size()), old_ker);
+        }
     }
 }
 
@@ -266,6 +273,65 @@ TEST_F(UpdateSim, ImagePathFromTheCommandLine)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Begin update /dev/shm/other.bin \n"), std::string::npos);
     EXPECT_EQ(log(), "0\nupdate success!\n");
+}
+
+struct LoaderCase {
+    const char *model;
+    uint32_t bld, bld2;    // 0: no entry
+    int written;           // image index that lands in "uboot", or -1
+    const char *mem;       // memory size in the stored bootargs
+    bool vmalloc;
+};
+
+TEST_F(UpdateSim, BootLoaderChoiceByVersionAndModel)
+{
+    const LoaderCase cases[] = {
+        {"PLX2B10", 0x0701021C, 0, 0, "1024", false},          // newer build: written
+        {"PLX2B10", 0x0701031C, 0, -1, "1024", false},         // another minor release
+        {"PLX2B10", 0x0701021A, 0, -1, "1024", false},         // older build
+        {"PLX2B10", 0, 0x0701021C, 5, "1024", false},          // the second loader alike
+        {"PLX3A20 rev1", 0x0701021C, 0, 0, "1224", true},      // 32 channels
+        {"PLX3A10", 0x0701021C, 0x0701051C, 5, "2048", true},  // 64 channels: bld2 on its build only
+        {"PLX3A10", 0x0701021C, 0, -1, "1024", false},         // ... and never bld
+    };
+    for (const LoaderCase &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " bld " + std::to_string(c.bld) + " bld2 " + std::to_string(c.bld2));
+        write_file(root.path("/sim/qvchip_update"), std::string(c.model) + "\n");
+        seed_env(1, 1);
+        root.put_data(0, Bytes(0x40000, 0xFF));
+        parts = {{1, "ker", pattern(2048, 2), kKerVer}, {2, "fs", pattern(2048, 3), kFsVer}};
+        if (c.bld)
+            parts.insert(parts.begin(), Part{0, "bld", pattern(4096, 1), c.bld});
+        if (c.bld2)
+            parts.push_back(Part{5, "bld2", pattern(6144, 7), c.bld2});
+        put_image();
+        Result r = run({"-u"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (c.written < 0) {
+            EXPECT_EQ(root.data(0), Bytes(0x40000, 0xFF));
+        } else {
+            EXPECT_EQ(prefix(root.data(0), part(c.written)->data.size()), part(c.written)->data);
+        }
+        std::string want = args_on(2);
+        want.replace(4, 4, c.mem);
+        if (c.vmalloc)
+            want += " vmalloc=1024M";
+        EXPECT_EQ(root.env().get("bootargs"), want);
+    }
+}
+
+TEST_F(UpdateSim, LastPartialNandPageIsFilledWithFF)
+{
+    parts = {{0, "bld", pattern(2048, 1), kUbootVer}, // the platform check wants a boot loader
+             {1, "ker", pattern(2048, 2), kKerVer},
+             {2, "fs", pattern(2049, 3), kFsVer, false}};
+    put_image();
+    Result r = run({"-u"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes fs2 = root.data(6);
+    EXPECT_EQ(prefix(fs2, 2049), part(2)->data);
+    EXPECT_EQ(Bytes(fs2.begin() + 2049, fs2.begin() + 4096), Bytes(4096 - 2049, 0xFF));
+    EXPECT_EQ(root.env().get("fs2"), record("fs2", kFsVer, 2049));
 }
 
 // ---- bad blocks and weak pages of the NAND ----
