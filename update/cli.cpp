@@ -6,12 +6,11 @@
 #include <getopt.h>
 
 #include "common/paths.h"
-#include "update/procedure.h"
-#include "update/ptb_switch.h"
 #include "common/text.h"
 #include "update/fw_env.h"
+#include "update/procedure.h"
+#include "update/ptb_switch.h"
 #include "update/upfw.h"
-#include "update/probes.h"
 #include "update/version_check.h"
 
 namespace {

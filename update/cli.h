@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-inline constexpr const char kUpdateUsageName[] = "update";
-
 struct upfw_cmdline {
     int32_t do_update;   // -u
     int32_t do_analysis; // -a: extraction after the version check

@@ -11,7 +11,6 @@
 
 #include "common/paths.h"
 #include "update/mtd.h"
-#include "update/fw_env.h"
 #include "update/ptable.h"
 #include "update/runner.h"
 #include "update/update_paths.h"

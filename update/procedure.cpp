@@ -16,11 +16,11 @@
 #include "update/ptable.h"
 #include "update/upfw.h"
 #include "update/probes.h"
-#include "update/version_check.h"
 
 namespace {
 
-enum { SLOT_BLD = 0, SLOT_KER = 1, SLOT_FS = 2, SLOT_CMD = 3, SLOT_JPG = 4, SLOT_BLD2 = 5, SLOT_COUNT = 7 };
+// Slots are image entry indexes; "cmd" and "tool" are never written to flash.
+enum { SLOT_BLD = 0, SLOT_KER = 1, SLOT_FS = 2, SLOT_JPG = 4, SLOT_BLD2 = 5, SLOT_COUNT = 7 };
 
 uint32_t byte_c(uint32_t v) { return (v >> 8) & 0xFF; }
 uint32_t byte_d(uint32_t v) { return v & 0xFF; }
@@ -94,7 +94,6 @@ int verify_image(int fd, const upfw_header &hdr)
 // verification's included, goes through it.
 int run_update(int fd, const upfw_header &hdr, const char *image_path)
 {
-
     std::printf("Get old ptb information!\n");
     env_mtd_table t;
     get_env_mtd_table(&t);

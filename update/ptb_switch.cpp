@@ -1,7 +1,6 @@
 #include "update/ptb_switch.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,7 +11,6 @@
 #include "update/runner.h"
 #include "update/sleeper.h"
 #include "update/probes.h"
-#include "update/version_check.h"
 
 namespace {
 
