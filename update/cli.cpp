@@ -127,6 +127,8 @@ int parse_command_line(int argc, char **argv, upfw_cmdline *cl)
                        nullptr, kOptions[i].short_form};
     longopts[kOptionCount] = {nullptr, 0, nullptr, 0};
 
+    *cl = {};
+    qv_copy_text(cl->image_path, qvpath::kFirmwareImage);
     bool failed = false;
     optind = 1;
     for (;;) {
@@ -190,8 +192,7 @@ int update_main(int argc, char **argv)
 {
     env_init();
 
-    upfw_cmdline cl{};
-    qv_copy_text(cl.image_path, qvpath::kFirmwareImage);
+    upfw_cmdline cl;
     parse_command_line(argc, argv, &cl);
 
     char text[512];

@@ -10,7 +10,6 @@ struct upfw_cmdline {
     int32_t do_oem;      // -e: extraction without the version check
     int32_t do_list;     // -l
     char image_path[128];
-    int32_t result;
 };
 
 void print_usage(void);
@@ -19,8 +18,8 @@ void print_usage(void);
 // for "help", "version", a failed setter, an unknown option and an unusable image path.
 int parse_command_line(int argc, char **argv, upfw_cmdline *cl);
 
-// The whole run after the environment was loaded; returns the exit code (not yet cut to
-// its low 8 bits).
+// The whole run: loads the environment, reads the options, runs the marked image actions
+// and logs their outcome. Returns the exit code (not yet cut to its low 8 bits).
 int update_main(int argc, char **argv);
 
 // Text of an update result code, ending in a newline.
