@@ -40,7 +40,7 @@ char *qv_getenv(const char *name);
 int qv_setenv(const char *name, const char *value);
 
 // Changes one variable in the loaded image without saving (a null value deletes it). When
-// the entry does not fit the image is left as it was. Returns 0, or -1 with the Part's
+// the entry does not fit the image is left as it was. Returns 0, or -1 with the store's
 // messages (overflow, not terminated, nothing loaded). Several changes can then go to flash
 // in one env_save(), so that they reach flash together.
 int env_put(const char *name, const char *value);

@@ -1,7 +1,7 @@
 // Fake outside programs for the simulation flavour. Nothing here ever starts a real
 // reboot or touches a host device: unknown programs are refused.
 //   flash_erase DEV 0 0   erases the simulated device (bad blocks skipped);
-//   reboot, sync          recorded, status 0;
+//   reboot, sync          only recorded, status 0;
 //   qvchip_update         prints "<root>/sim/qvchip_update" (missing: cannot start).
 // "<root>/sim/fail_<name>" present makes that program exit with status 1.
 #include "update/runner.h"
@@ -56,8 +56,6 @@ int run(const char *const argv[], std::string *out)
             *out = text;
         return 0;
     }
-    if (name == "sync")
-        ::sync();
     return 0;
 }
 

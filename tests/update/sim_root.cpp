@@ -5,27 +5,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <zlib.h>
 
 #include "common/fileio.h"
 
 const std::string &sim_root()
 {
-    static const std::string root = [] {
+    // Never destroyed: the exit handler below still needs it.
+    static const std::string &root = *new std::string([] {
         char tmpl[] = "/tmp/qvu.XXXXXX";
         const char *d = ::mkdtemp(tmpl);
         std::string r = d ? d : "/tmp/qvu.fallback";
         ::setenv("QV_SIM_ROOT", r.c_str(), 1);
-        std::atexit([] { std::system(("rm -rf " + sim_root()).c_str()); });
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(sim_root(), ec);
+        });
         return r;
-    }();
+    }());
     return root;
 }
 
 void sim_reset()
 {
     const std::string &r = sim_root();
-    std::system(("rm -rf " + r + "/*").c_str());
+    for (const auto &entry : std::filesystem::directory_iterator(r))
+        std::filesystem::remove_all(entry.path());
     for (const char *d : {"/dev/shm", "/mnt/nand", "/mnt/nand2", "/opt/app/bin", "/proc", "/sim"})
         qv_mkdirs((r + d).c_str());
 }
