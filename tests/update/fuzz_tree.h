@@ -1,0 +1,53 @@
+#pragma once
+// A simulated recorder root for the update fuzz targets, made on first use and removed at
+// exit. QV_SIM_ROOT must be set before the first path is mapped.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+inline const std::string &fuzz_sim_root()
+{
+    // Never destroyed: the exit handler below still needs it.
+    static const std::string &root = *new std::string([] {
+        char tmpl[] = "/tmp/qvfz.XXXXXX";
+        const char *d = ::mkdtemp(tmpl);
+        if (!d)
+            std::abort();
+        std::string r = d;
+        ::setenv("QV_SIM_ROOT", r.c_str(), 1);
+        for (const char *sub : {"/dev/shm", "/mnt/nand", "/mnt/nand2", "/proc"})
+            std::filesystem::create_directories(r + sub);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(fuzz_sim_root(), ec);
+        });
+        return r;
+    }());
+    return root;
+}
+
+// Sends standard output to /dev/null while it lives: the readers print a lot.
+struct quiet_stdout {
+    int saved;
+    quiet_stdout()
+    {
+        std::fflush(stdout);
+        saved = ::dup(1);
+        std::FILE *null = std::fopen("/dev/null", "w");
+        if (null) {
+            ::dup2(::fileno(null), 1);
+            std::fclose(null);
+        }
+    }
+    ~quiet_stdout()
+    {
+        std::fflush(stdout);
+        if (saved >= 0) {
+            ::dup2(saved, 1);
+            ::close(saved);
+        }
+    }
+};
