@@ -27,6 +27,10 @@ int run_tool(const char *tool, std::vector<std::string> args, std::string *out)
     for (std::string part; std::getline(emu, part, '|');)
         if (!part.empty())
             cmd.push_back(part);
+    // The emulator by name (found in PATH): an absolute program path would be taken for a
+    // device path under the simulation root.
+    if (!cmd.empty())
+        cmd[0] = std::filesystem::path(cmd[0]).filename().string();
     // Relative, so that the launcher does not take it for a device path under the root.
     std::string rel = std::filesystem::relative(tool).string();
     cmd.push_back(rel.find('/') == std::string::npos ? "./" + rel : rel);
