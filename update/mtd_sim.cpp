@@ -63,25 +63,25 @@ template <typename F> void for_each_item(const std::string &v, F &&f)
     }
 }
 
-// Calls f(a, b) for each number or range a-b of a list.
+// Calls f(first, count) for each number or range a-b of a list; a range counts at most 2^24.
 template <typename F> void for_each_range(const std::string &v, F &&f)
 {
     for_each_item(v, [&](const std::string &item) {
-        unsigned long a = std::strtoul(item.c_str(), nullptr, 0), b = a;
+        unsigned long long a = std::strtoull(item.c_str(), nullptr, 0), b = a;
         size_t dash = item.find('-');
         if (dash != std::string::npos)
-            b = std::strtoul(item.c_str() + dash + 1, nullptr, 0);
+            b = std::strtoull(item.c_str() + dash + 1, nullptr, 0);
         if (b >= a)
-            f(a, std::min(b, a + (1UL << 24) - 1));
+            f(a, std::min<unsigned long long>(b - a, (1ULL << 24) - 1) + 1);
     });
 }
 
 std::set<uint32_t> parse_list(const std::string &v)
 {
     std::set<uint32_t> out;
-    for_each_range(v, [&](unsigned long a, unsigned long b) {
-        for (unsigned long x = a; x <= b; ++x)
-            out.insert(static_cast<uint32_t>(x));
+    for_each_range(v, [&](unsigned long long a, unsigned long long n) {
+        for (unsigned long long i = 0; i < n; ++i)
+            out.insert(static_cast<uint32_t>(a + i));
     });
     return out;
 }
@@ -186,9 +186,9 @@ bool load(const std::string &sidecar, const std::string &data_path, sim_state *s
     // Only NAND pages are tracked; a byte-programmable NOR would need a flag per byte.
     if (st->type == MTD_TYPE_NAND || !programmed.empty()) {
         st->programmed.assign(static_cast<size_t>(page_count(*st)), false);
-        for_each_range(programmed, [&](unsigned long a, unsigned long b) {
-            for (unsigned long x = a; x <= b && x < st->programmed.size(); ++x)
-                st->programmed[x] = true;
+        for_each_range(programmed, [&](unsigned long long a, unsigned long long n) {
+            for (unsigned long long x = a; x - a < n && x < st->programmed.size(); ++x)
+                st->programmed[static_cast<size_t>(x)] = true;
         });
     }
     return true;
