@@ -2,6 +2,11 @@
 // a flash writer visible: erases only of whole, aligned blocks; NOR programming can only
 // clear bits (a missing erase corrupts data); a NAND page is programmed once per erase, in
 // whole aligned pages; bad blocks; injected failures and a power cut.
+//
+// A device's state is loaded from its sidecar when the process first opens it and is shared
+// by every descriptor of the process on that file; it goes back to the sidecar when the last
+// descriptor closes, when the power cut fires and at exit. Rewriting it at each operation
+// made a full update quadratic in the image size.
 #include "update/mtd.h"
 #include "update/mtd_sim.h"
 
@@ -12,10 +17,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "common/fileio.h"
@@ -26,34 +33,66 @@ struct sim_state {
     std::string sidecar;
     uint8_t type = 0;
     uint32_t size = 0, erasesize = 0, writesize = 1, oobsize = 0;
-    std::set<uint32_t> bad, fail_erase, fail_write, programmed;
+    std::set<uint32_t> bad, fail_erase, fail_write;
+    std::vector<bool> programmed; // per page; empty when nothing is tracked (NOR)
     std::map<uint32_t, long> weak; // page -> reads left to alter (-1: every read)
     long cut_after = -1;
     long ops = 0;
+    // Shared state of an open device.
+    std::pair<dev_t, ino_t> key{};
+    int users = 0;
+    bool dirty = false;
 };
 
-std::map<int, std::string> g_open; // descriptor -> sidecar path
+// Open devices by the identity of their data file, so that two paths naming one device share
+// one state; and descriptors to their device.
+std::map<std::pair<dev_t, ino_t>, std::unique_ptr<sim_state>> g_devices;
+std::map<int, sim_state *> g_open;
 
-std::set<uint32_t> parse_list(const std::string &v)
+template <typename F> void for_each_item(const std::string &v, F &&f)
 {
-    std::set<uint32_t> out;
     size_t i = 0;
     while (i < v.size()) {
         size_t end = v.find(',', i);
         if (end == std::string::npos)
             end = v.size();
         std::string item = v.substr(i, end - i);
-        if (!item.empty()) {
-            unsigned long a = std::strtoul(item.c_str(), nullptr, 0), b = a;
-            size_t dash = item.find('-');
-            if (dash != std::string::npos)
-                b = std::strtoul(item.c_str() + dash + 1, nullptr, 0);
-            for (unsigned long x = a; x <= b && x - a < (1UL << 24); ++x)
-                out.insert(static_cast<uint32_t>(x));
-        }
+        if (!item.empty())
+            f(item);
         i = end + 1;
     }
+}
+
+// Calls f(first, count) for each number or range a-b of a list; a range counts at most 2^24.
+template <typename F> void for_each_range(const std::string &v, F &&f)
+{
+    for_each_item(v, [&](const std::string &item) {
+        unsigned long long a = std::strtoull(item.c_str(), nullptr, 0), b = a;
+        size_t dash = item.find('-');
+        if (dash != std::string::npos)
+            b = std::strtoull(item.c_str() + dash + 1, nullptr, 0);
+        if (b >= a)
+            f(a, std::min<unsigned long long>(b - a, (1ULL << 24) - 1) + 1);
+    });
+}
+
+std::set<uint32_t> parse_list(const std::string &v)
+{
+    std::set<uint32_t> out;
+    for_each_range(v, [&](unsigned long long a, unsigned long long n) {
+        for (unsigned long long i = 0; i < n; ++i)
+            out.insert(static_cast<uint32_t>(a + i));
+    });
     return out;
+}
+
+void append_range(std::string *out, uint32_t a, uint32_t b)
+{
+    if (!out->empty())
+        *out += ',';
+    *out += std::to_string(a);
+    if (b != a)
+        *out += '-' + std::to_string(b);
 }
 
 std::string format_list(const std::set<uint32_t> &s)
@@ -63,22 +102,43 @@ std::string format_list(const std::set<uint32_t> &s)
         uint32_t a = *it, b = a;
         for (++it; it != s.end() && *it == b + 1; ++it)
             b = *it;
-        if (!out.empty())
-            out += ',';
-        out += std::to_string(a);
-        if (b != a)
-            out += '-' + std::to_string(b);
+        append_range(&out, a, b);
     }
     return out;
 }
+
+std::string format_pages(const std::vector<bool> &pages)
+{
+    std::string out;
+    size_t n = pages.size();
+    for (size_t p = 0; p < n;) {
+        if (!pages[p]) {
+            ++p;
+            continue;
+        }
+        size_t q = p;
+        while (q + 1 < n && pages[q + 1])
+            ++q;
+        append_range(&out, static_cast<uint32_t>(p), static_cast<uint32_t>(q));
+        p = q + 1;
+    }
+    return out;
+}
+
+uint64_t page_count(const sim_state &st) { return (static_cast<uint64_t>(st.size) + st.writesize - 1) / st.writesize; }
 
 bool load(const std::string &sidecar, const std::string &data_path, sim_state *st)
 {
     std::string text;
     if (qv_read_file(sidecar.c_str(), &text) != 0)
         return false;
+    struct stat sb;
+    if (::stat(data_path.c_str(), &sb) != 0)
+        return false;
     *st = {};
     st->sidecar = sidecar;
+    st->size = static_cast<uint32_t>(sb.st_size);
+    std::string programmed;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t nl = text.find('\n', pos);
@@ -106,37 +166,35 @@ bool load(const std::string &sidecar, const std::string &data_path, sim_state *s
         else if (k == "fail_write")
             st->fail_write = parse_list(v);
         else if (k == "programmed")
-            st->programmed = parse_list(v);
+            programmed = v;
         else if (k == "cut_after")
             st->cut_after = std::strtol(v.c_str(), nullptr, 0);
         else if (k == "ops")
             st->ops = std::strtol(v.c_str(), nullptr, 0);
         else if (k == "weak") {
-            size_t i = 0;
-            while (i < v.size()) {
-                size_t end = v.find(',', i);
-                if (end == std::string::npos)
-                    end = v.size();
-                std::string item = v.substr(i, end - i);
+            for_each_item(v, [&](const std::string &item) {
                 size_t colon = item.find(':');
                 uint32_t page = static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 0));
                 st->weak[page] = colon == std::string::npos ? -1 : std::strtol(item.c_str() + colon + 1, nullptr, 0);
-                i = end + 1;
-            }
+            });
         }
     }
-    struct stat sb;
-    if (::stat(data_path.c_str(), &sb) != 0)
-        return false;
-    st->size = static_cast<uint32_t>(sb.st_size);
     if (st->erasesize == 0)
         st->erasesize = 0x10000;
     if (st->writesize == 0)
         st->writesize = 1;
+    // Only NAND pages are tracked; a byte-programmable NOR would need a flag per byte.
+    if (st->type == MTD_TYPE_NAND || !programmed.empty()) {
+        st->programmed.assign(static_cast<size_t>(page_count(*st)), false);
+        for_each_range(programmed, [&](unsigned long long a, unsigned long long n) {
+            for (unsigned long long x = a; x - a < n && x < st->programmed.size(); ++x)
+                st->programmed[static_cast<size_t>(x)] = true;
+        });
+    }
     return true;
 }
 
-void store(const sim_state &st)
+int store(const sim_state &st)
 {
     std::string t;
     t += "type=" + (st.type == MTD_TYPE_NOR ? std::string("nor") : st.type == MTD_TYPE_NAND ? std::string("nand") : std::to_string(st.type)) + "\n";
@@ -166,33 +224,102 @@ void store(const sim_state &st)
     if (st.cut_after >= 0)
         t += "cut_after=" + std::to_string(st.cut_after) + "\n";
     t += "ops=" + std::to_string(st.ops) + "\n";
-    if (!st.programmed.empty())
-        t += "programmed=" + format_list(st.programmed) + "\n";
-    qv_write_file(st.sidecar.c_str(), t.data(), t.size(), 0644);
+    std::string programmed = format_pages(st.programmed);
+    if (!programmed.empty())
+        t += "programmed=" + programmed + "\n";
+    return qv_write_file(st.sidecar.c_str(), t.data(), t.size(), 0644);
 }
 
-std::string data_path_of(const std::string &sidecar) { return sidecar.substr(0, sidecar.size() - 4); }
+// Writes a changed state back. Returns 0, or -1 with errno EIO.
+int flush(sim_state *st)
+{
+    if (!st->dirty)
+        return 0;
+    if (store(*st) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    st->dirty = false;
+    return 0;
+}
 
-// Loads the state of a simulated descriptor; errno ENOTTY when fd is a plain file, as the
-// kernel answers an MTD request on one.
-bool state_of(int fd, sim_state *st)
+// A process that ends without closing its devices (an error exit) still leaves them as they
+// are for the next run.
+void flush_all_at_exit()
+{
+    for (auto &[key, st] : g_devices)
+        flush(st.get());
+}
+
+// The shared state of the device whose data file fd is, loaded on its first use. Null when
+// the file has no sidecar (a plain file) or the sidecar cannot be read.
+sim_state *acquire(int fd, const std::string &path)
+{
+    struct stat sb;
+    if (::fstat(fd, &sb) != 0)
+        return nullptr;
+    std::pair<dev_t, ino_t> key{sb.st_dev, sb.st_ino};
+    auto it = g_devices.find(key);
+    if (it == g_devices.end()) {
+        std::string sidecar = path + ".sim";
+        if (::access(sidecar.c_str(), F_OK) != 0)
+            return nullptr;
+        auto st = std::make_unique<sim_state>();
+        if (!load(sidecar, path, st.get()))
+            return nullptr;
+        static bool registered = false;
+        if (!registered)
+            registered = std::atexit(flush_all_at_exit) == 0;
+        st->key = key;
+        it = g_devices.emplace(key, std::move(st)).first;
+    }
+    it->second->users++;
+    return it->second.get();
+}
+
+// Drops one user of a device; the last one writes the state back and forgets it, so that the
+// next open sees changes made to the sidecar meanwhile. Returns 0 or -1 (errno EIO).
+int release(sim_state *st)
+{
+    if (--st->users > 0)
+        return 0;
+    int rc = flush(st);
+    g_devices.erase(st->key);
+    return rc;
+}
+
+// The state of a simulated descriptor; errno ENOTTY when fd is a plain file, as the kernel
+// answers an MTD request on one.
+sim_state *state_of(int fd)
 {
     auto it = g_open.find(fd);
-    if (it == g_open.end() || !load(it->second, data_path_of(it->second), st)) {
+    if (it == g_open.end()) {
         errno = ENOTTY;
-        return false;
+        return nullptr;
     }
-    return true;
+    return it->second;
 }
 
 // Counts one erase or program. Returns 1 when it may be done whole, 0 when the power is cut
 // during it (done in part), -1 when the power is already off.
 int count_op(sim_state *st)
 {
+    st->dirty = true;
     long n = st->ops++;
     if (st->cut_after < 0 || n < st->cut_after)
         return 1;
     return n == st->cut_after ? 0 : -1;
+}
+
+// After the operation the power was cut in: what it left must be on disk even if the
+// process never gets to close the device.
+void end_op(sim_state *st, int cut)
+{
+    if (cut == 0) {
+        int saved = errno;
+        flush(st);
+        errno = saved;
+    }
 }
 
 bool is_nand(const sim_state &st) { return st.type == MTD_TYPE_NAND; }
@@ -226,15 +353,16 @@ int erase_blocks(int fd, sim_state *st, uint32_t start, uint32_t length, bool sk
             rc = -1;
             break;
         }
-        for (uint32_t p = off / st->writesize; p < (off + st->erasesize) / st->writesize; ++p)
-            st->programmed.erase(p);
+        size_t p0 = off / st->writesize, p1 = std::min<size_t>((off + st->erasesize) / st->writesize, st->programmed.size());
+        for (size_t p = p0; p < p1; ++p)
+            st->programmed[p] = false;
         if (cut == 0) {
             errno = EIO;
             rc = -1;
             break;
         }
     }
-    store(*st);
+    end_op(st, cut);
     return rc;
 }
 
@@ -249,9 +377,7 @@ ssize_t program(int fd, sim_state *st, const uint8_t *data, size_t len, uint64_t
         return -1;
     }
     int cut = count_op(st);
-    ssize_t result = static_cast<ssize_t>(len);
     if (cut < 0) {
-        store(*st);
         errno = EIO;
         return -1;
     }
@@ -261,27 +387,39 @@ ssize_t program(int fd, sim_state *st, const uint8_t *data, size_t len, uint64_t
         if (is_nand(*st))
             todo -= todo % st->writesize;
     }
-    std::vector<uint8_t> buf(todo);
-    if (todo && ::pread(fd, buf.data(), todo, static_cast<off_t>(pos)) != static_cast<ssize_t>(todo)) {
-        store(*st);
+    // Programming stops at the first page that fails or, on NAND, was programmed since its
+    // erase; what was programmed before it stays.
+    size_t done = todo;
+    const uint32_t ws = st->writesize;
+    if (todo) {
+        uint64_t first = pos / ws, last = (pos + todo - 1) / ws;
+        auto f = st->fail_write.lower_bound(static_cast<uint32_t>(first));
+        if (f != st->fail_write.end() && *f <= last)
+            done = static_cast<uint64_t>(*f) * ws > pos ? static_cast<size_t>(static_cast<uint64_t>(*f) * ws - pos) : 0;
+        if (is_nand(*st)) {
+            for (uint64_t p = first; p <= last && p * ws - pos < done; ++p) {
+                if (p < st->programmed.size() && st->programmed[p]) {
+                    done = static_cast<size_t>(p * ws - pos);
+                    break;
+                }
+            }
+        }
+    }
+    ssize_t result = done < todo ? -1 : static_cast<ssize_t>(len);
+    std::vector<uint8_t> buf(done);
+    if (done && ::pread(fd, buf.data(), done, static_cast<off_t>(pos)) != static_cast<ssize_t>(done)) {
+        end_op(st, cut);
         return -1;
     }
-    for (size_t i = 0; i < todo; ++i) {
-        uint32_t page = static_cast<uint32_t>((pos + i) / st->writesize);
-        if (st->fail_write.count(page) || (is_nand(*st) && st->programmed.count(page) && i % st->writesize == 0)) {
-            // What was programmed before the failing page stays.
-            todo = i;
-            result = -1;
-            break;
-        }
-        // NOR and NAND cells both only go from 1 to 0 when programmed.
+    // NOR and NAND cells both only go from 1 to 0 when programmed.
+    for (size_t i = 0; i < done; ++i)
         buf[i] &= data[i];
-        if (is_nand(*st) && i % st->writesize == 0)
-            st->programmed.insert(page);
-    }
-    if (todo && ::pwrite(fd, buf.data(), todo, static_cast<off_t>(pos)) != static_cast<ssize_t>(todo))
+    if (is_nand(*st))
+        for (uint64_t p = pos / ws; p * ws < pos + done && p < st->programmed.size(); ++p)
+            st->programmed[p] = true;
+    if (done && ::pwrite(fd, buf.data(), done, static_cast<off_t>(pos)) != static_cast<ssize_t>(done))
         result = -1;
-    store(*st);
+    end_op(st, cut);
     if (cut == 0 || result < 0) {
         errno = EIO;
         return -1;
@@ -294,7 +432,6 @@ ssize_t read_at(int fd, sim_state *st, uint8_t *buf, size_t len, uint64_t pos)
     ssize_t n = ::pread(fd, buf, len, static_cast<off_t>(pos));
     if (n <= 0 || st->weak.empty())
         return n;
-    bool changed = false;
     for (auto &[page, left] : st->weak) {
         uint64_t p0 = static_cast<uint64_t>(page) * st->writesize;
         if (left == 0 || p0 < pos || p0 >= pos + static_cast<uint64_t>(n))
@@ -302,12 +439,21 @@ ssize_t read_at(int fd, sim_state *st, uint8_t *buf, size_t len, uint64_t pos)
         buf[p0 - pos] ^= 0x01;
         if (left > 0) {
             --left;
-            changed = true;
+            st->dirty = true;
         }
     }
-    if (changed)
-        store(*st);
     return n;
+}
+
+// Forgets the device of a descriptor. Returns 0 or -1 (errno EIO).
+int detach(int fd)
+{
+    auto it = g_open.find(fd);
+    if (it == g_open.end())
+        return 0;
+    sim_state *st = it->second;
+    g_open.erase(it);
+    return release(st);
 }
 
 } // namespace
@@ -317,96 +463,91 @@ int mtd_open(const char *path, int flags)
     int fd = ::open(path, flags | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    std::string sidecar = std::string(path) + ".sim";
-    if (::access(sidecar.c_str(), F_OK) == 0)
-        g_open[fd] = sidecar;
-    else
-        g_open.erase(fd);
+    // A descriptor closed without mtd_close leaves its number behind.
+    detach(fd);
+    if (sim_state *st = acquire(fd, path))
+        g_open[fd] = st;
     return fd;
 }
 
 int mtd_close(int fd)
 {
-    g_open.erase(fd);
-    return ::close(fd);
+    int rc = detach(fd);
+    int saved = errno;
+    if (::close(fd) != 0)
+        return -1;
+    errno = saved;
+    return rc;
 }
 
 int mtd_get_info(int fd, mtd_geometry *out)
 {
-    sim_state st;
-    if (!state_of(fd, &st))
+    sim_state *st = state_of(fd);
+    if (!st)
         return -1;
     *out = {};
-    out->type = st.type;
-    out->size = st.size;
-    out->erasesize = st.erasesize;
-    out->writesize = st.writesize;
-    out->oobsize = st.oobsize;
+    out->type = st->type;
+    out->size = st->size;
+    out->erasesize = st->erasesize;
+    out->writesize = st->writesize;
+    out->oobsize = st->oobsize;
     return 0;
 }
 
 int mtd_block_is_bad(int fd, int64_t offset)
 {
-    sim_state st;
-    if (!state_of(fd, &st))
+    sim_state *st = state_of(fd);
+    if (!st)
         return -1;
-    if (offset < 0 || offset >= st.size) {
+    if (offset < 0 || offset >= st->size) {
         errno = EINVAL;
         return -1;
     }
-    return st.bad.count(static_cast<uint32_t>(offset / st.erasesize)) ? 1 : 0;
+    return st->bad.count(static_cast<uint32_t>(offset / st->erasesize)) ? 1 : 0;
 }
 
 int mtd_mark_bad(int fd, int64_t offset)
 {
-    sim_state st;
-    if (!state_of(fd, &st))
+    sim_state *st = state_of(fd);
+    if (!st)
         return -1;
-    if (offset < 0 || offset >= st.size) {
+    if (offset < 0 || offset >= st->size) {
         errno = EINVAL;
         return -1;
     }
-    st.bad.insert(static_cast<uint32_t>(offset / st.erasesize));
-    store(st);
+    st->bad.insert(static_cast<uint32_t>(offset / st->erasesize));
+    st->dirty = true;
     return 0;
 }
 
 int mtd_erase(int fd, uint32_t start, uint32_t length)
 {
-    sim_state st;
-    if (!state_of(fd, &st))
+    sim_state *st = state_of(fd);
+    if (!st)
         return -1;
-    return erase_blocks(fd, &st, start, length, false);
+    return erase_blocks(fd, st, start, length, false);
 }
 
-int mtd_lock(int fd, uint32_t, uint32_t)
-{
-    sim_state st;
-    return state_of(fd, &st) ? 0 : -1;
-}
+int mtd_lock(int fd, uint32_t, uint32_t) { return state_of(fd) ? 0 : -1; }
 
-int mtd_unlock(int fd, uint32_t, uint32_t)
-{
-    sim_state st;
-    return state_of(fd, &st) ? 0 : -1;
-}
+int mtd_unlock(int fd, uint32_t, uint32_t) { return state_of(fd) ? 0 : -1; }
 
 int64_t mtd_seek(int fd, int64_t offset, int whence) { return ::lseek(fd, static_cast<off_t>(offset), whence); }
 
 ssize_t mtd_pread(int fd, void *buf, size_t len, int64_t offset)
 {
-    sim_state st;
-    if (!state_of(fd, &st))
+    sim_state *st = state_of(fd);
+    if (!st)
         return ::pread(fd, buf, len, static_cast<off_t>(offset));
-    return read_at(fd, &st, static_cast<uint8_t *>(buf), len, static_cast<uint64_t>(offset));
+    return read_at(fd, st, static_cast<uint8_t *>(buf), len, static_cast<uint64_t>(offset));
 }
 
 ssize_t mtd_pwrite(int fd, const void *buf, size_t len, int64_t offset)
 {
-    sim_state st;
-    if (!state_of(fd, &st))
+    sim_state *st = state_of(fd);
+    if (!st)
         return ::pwrite(fd, buf, len, static_cast<off_t>(offset));
-    return program(fd, &st, static_cast<const uint8_t *>(buf), len, static_cast<uint64_t>(offset));
+    return program(fd, st, static_cast<const uint8_t *>(buf), len, static_cast<uint64_t>(offset));
 }
 
 ssize_t mtd_read(int fd, void *buf, size_t len)
@@ -433,15 +574,12 @@ ssize_t mtd_write(int fd, const void *buf, size_t len)
 
 int mtd_sim_erase_all(const char *path)
 {
-    std::string sidecar = std::string(path) + ".sim";
-    sim_state st;
-    if (!load(sidecar, path, &st))
-        return 1;
-    int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    int fd = mtd_open(path, O_RDWR);
     if (fd < 0)
         return 1;
-    uint32_t whole = st.size - st.size % st.erasesize;
-    int rc = erase_blocks(fd, &st, 0, whole, true);
-    ::close(fd);
+    sim_state *st = state_of(fd);
+    int rc = st ? erase_blocks(fd, st, 0, st->size - st->size % st->erasesize, true) : -1;
+    if (mtd_close(fd) != 0)
+        rc = -1;
     return rc == 0 ? 0 : 1;
 }
