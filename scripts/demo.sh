@@ -4,7 +4,8 @@
 #   http://127.0.0.1:8080/cgi-bin/webcgi_echo/<resource>  the front end's echo program
 # with a fresh simulation root. Stays in the foreground until Ctrl-C.
 #
-# Environment: QV_DEMO_PORT (8080), QV_DEMO_DIR (build/demo: configuration, root, logs).
+# Environment: QV_DEMO_PORT (8080), QV_DEMO_DIR (build/demo: configuration, root, logs),
+# QV_DEMO_CORE_SCRIPT (the fake core's rules; scripts/demo-core.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -28,14 +29,24 @@ make_sim_root() {
   mkdir -p "$sim_root"/{mnt/nand/app,mnt/nand/ssl,mnt/nand2,var/run,tmp,dev/shm,opt/app/www}
 }
 
-# Hook: the configuration database (ruzo.db) of the root.
+# The configuration database (ruzo.db) of the root, with its default rows.
 setup_database() {
-  :
+  build/bin/qvdb_init "$sim_root/mnt/nand/app/ruzo.db" > /dev/null
 }
 
-# Hook: the fake core service on "$sim_root/var/run/qvsocket"; append its pid to pids.
+# The fake core service on "$sim_root/var/run/qvsocket", answering by the demo script;
+# every request it receives is recorded in $run_dir/fake_core.jsonl.
 start_fake_core() {
-  :
+  build/bin/fake_core --socket "$sim_root/var/run/qvsocket" --script "${QV_DEMO_CORE_SCRIPT:-$top/scripts/demo-core.json}" \
+    --record "$run_dir/fake_core.jsonl" > "$run_dir/fake_core.out" 2>&1 &
+  pids+=($!)
+  local i
+  for i in $(seq 50); do
+    grep -q READY "$run_dir/fake_core.out" 2> /dev/null && return 0
+    sleep 0.1
+  done
+  cat "$run_dir/fake_core.out" >&2
+  return 1
 }
 
 # CGI wrappers: lighttpd passes only the CGI variables, so the root is set here.
