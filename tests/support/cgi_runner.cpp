@@ -103,6 +103,7 @@ CgiResult run_cgi_in(const std::string &root_dir, const CgiRequest &req, const C
 
     std::vector<std::string> args = qv_emulator();
     args.push_back(qv_bin_path(opt.program));
+    args.insert(args.end(), opt.args.begin(), opt.args.end());
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());
@@ -241,7 +242,7 @@ CgiResult run_cgi_in(const std::string &root_dir, const CgiRequest &req, const C
         }
         usleep(1000);
     }
-    res.max_rss_kb = ru.ru_maxrss;
+    res.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000L + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
     if (WIFEXITED(status))
         res.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

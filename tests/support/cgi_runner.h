@@ -33,6 +33,7 @@ struct CgiOptions {
     int timeout_ms = 30000;
     bool ignore_sigchld = false;          // start it with SIGCHLD ignored, as some servers do
     bool close_stdin = true;              // false: keep the input open after the body
+    std::vector<std::string> args;        // command-line arguments (for tools)
 };
 
 struct CgiResult {
@@ -41,7 +42,7 @@ struct CgiResult {
     bool timed_out = false;
     std::string out;
     std::string err;
-    long max_rss_kb = 0;   // peak resident memory of the process (of the emulator on ARM)
+    long cpu_us = 0;       // user + system time of the process
 };
 
 CgiResult run_cgi(const TestRoot &root, const CgiRequest &req, const CgiOptions &opt = {});
