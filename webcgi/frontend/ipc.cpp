@@ -1,0 +1,115 @@
+// Core-service request client: open, send with retries, wait for the answer flag.
+
+#include "webcgi/frontend/ipc.h"
+
+#include <cstdio>
+
+#include "common/clock.h"
+#include "common/paths.h"
+#include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/ipc_ops.h"
+
+std::atomic<int> g_callback_done{0};
+
+namespace {
+
+constexpr int kSendTries = 3000;
+constexpr int kSendPauseMs = 10;
+constexpr int kPollMs = 40;
+constexpr int kDefaultWaits = 1000;
+
+const cgi_ipc_ops kRealOps = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, qv_sleep_ms};
+cgi_ipc_ops g_ops = kRealOps;
+
+struct wait_rounds_entry {
+    int code;
+    int waits;
+};
+
+// Requests whose answer takes longer than the default 40 s (camera searches, upgrades,
+// formats, log exports).
+const wait_rounds_entry kWaitRounds[] = {
+    {3700, 1500},  {3702, 1500},
+    {1153, 3000},  {1171, 3000},  {3102, 3000},  {3104, 3000},  {3223, 3000},  {3259, 3000},
+    {3263, 3000},  {3360, 3000},  {3365, 3000},  {3401, 3000},  {3535, 3000},
+    {1701, 6000},  {1713, 6000},  {1716, 6000},  {3200, 6000},  {3201, 6000},  {3202, 6000},
+    {3203, 6000},  {3204, 6000},  {3205, 6000},  {3227, 6000},  {3402, 6000},  {3409, 6000},
+    {3420, 6000},  {3440, 6000},  {3528, 6000},
+    {3230, 15000}, {3350, 15000}, {3434, 15000}, {3494, 15000}, {3495, 15000},
+    {3379, 30000},
+};
+
+// The dispatcher registered with the socket library. Going through it lets the client tell
+// that a request comes from a decoder, which runs on the library's thread.
+std::atomic<ipc_callback> g_dispatcher{nullptr};
+thread_local int t_in_dispatcher = 0;
+
+void dispatch(int a, const sock_msg_head *head, const void *payload)
+{
+    ipc_callback cb = g_dispatcher.load(std::memory_order_acquire);
+    if (!cb)
+        return;
+    ++t_in_dispatcher;
+    cb(a, head, payload);
+    --t_in_dispatcher;
+}
+
+} // namespace
+
+cgi_ipc_ops cgi_ipc_set_ops(const cgi_ipc_ops *ops)
+{
+    cgi_ipc_ops old = g_ops;
+    g_ops = ops ? *ops : kRealOps;
+    return old;
+}
+
+int cgi_ipc_wait_rounds(int code)
+{
+    for (const wait_rounds_entry &e : kWaitRounds)
+        if (e.code == code)
+            return e.waits;
+    return kDefaultWaits;
+}
+
+int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait)
+{
+    if (!cb)
+        return -1;
+    // Cleared before anything else, so neither a stale answer nor a refused request can
+    // look answered to the handler.
+    g_callback_done.store(0, std::memory_order_release);
+    if (len < 0 || (!payload && len > 0)) {
+        CGI_LOG("request %d refused: payload length %d", code, len);
+        return -1;
+    }
+    g_dispatcher.store(cb, std::memory_order_release);
+    g_ops.sock_init(dispatch, 0, 3, qvpath::kCoreSocket);
+
+    int sent = -1;
+    for (int tries = 0; tries < kSendTries && sent != 0; ++tries) {
+        sent = g_ops.sock_send_msg(1, code, payload, len, 0);
+        g_ops.sleep_ms(kSendPauseMs);
+    }
+    if (nowait == 1)
+        return 0;
+    if (sent != 0) {
+        // Nothing went out: no answer can come, so the handler answers its error at once.
+        CGI_LOG("request %d not sent after %d tries", code, kSendTries);
+        return 0;
+    }
+    if (t_in_dispatcher > 0) {
+        // Waiting here would hold up the very thread that delivers answers.
+        CGI_LOG("request %d from a decoder sent without waiting", code);
+        return 0;
+    }
+    int waits = cgi_ipc_wait_rounds(code);
+    for (int w = 0; w < waits && g_callback_done.load(std::memory_order_acquire) == 0; ++w)
+        g_ops.sleep_ms(kPollMs);
+    return 0;
+}
+
+int cgi_stop_ipc(void)
+{
+    g_ops.sock_uninit();
+    return 0;
+}
