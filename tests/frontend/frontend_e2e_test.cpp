@@ -1,0 +1,502 @@
+// The front end end to end: webcgi_echo_sim started like a web server starts it, its
+// handlers answering what the front end gave them.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+
+#include "common/fileio.h"
+#include "common/paths.h"
+#include "tests/support/cgi_runner.h"
+#include "tests/support/multipart_builder.h"
+#include "tests/support/test_root.h"
+#include "webcgi/frontend/session.h"
+
+namespace {
+
+const std::string kText = "Content-type: text/plain\r\n\r\n";
+const std::string kUnauthorized = "Status: 401 Unauthorized\r\nContent-type: text/plain\r\n\r\nUnauthorized";
+const std::string kForbidden = "Status: 403 Forbidden\r\nContent-type: text/plain\r\n\r\nForbidden";
+
+class FrontEnd : public ::testing::Test {
+protected:
+    TestRoot root;
+    std::string sid;
+
+    void SetUp() override
+    {
+        char id[CGI_SESSION_ID_LEN + 1];
+        ASSERT_EQ(cgi_session_create(store().c_str(), "admin", 1, 0, 0, id), 0);
+        sid = id;
+    }
+    std::string store() const { return root.path(qvpath::kSessionStore); }
+
+    // A request of the logged-in user, unless the test sets its own cookie.
+    CgiResult run(CgiRequest req, CgiOptions opt = {})
+    {
+        if (req.cookie.empty())
+            req.cookie = "lang=en; sessionId=" + sid;
+        if (req.cookie == "-")
+            req.cookie.clear();
+        opt.program = "webcgi_echo_sim";
+        CgiResult r = run_cgi(root, req, opt);
+        EXPECT_FALSE(r.timed_out) << req.method << " " << req.path;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        return r;
+    }
+    CgiResult get(const std::string &path, const std::string &query = "")
+    {
+        CgiRequest req;
+        req.path = path;
+        req.query = query;
+        return run(req);
+    }
+    CgiResult post(const std::string &path, const std::string &type, const std::string &body)
+    {
+        CgiRequest req;
+        req.method = "POST";
+        req.path = path;
+        req.content_type = type;
+        req.body = body;
+        return run(req);
+    }
+    CgiResult upload(const std::string &path, const std::vector<MultipartPart> &parts,
+                     const std::string &query = "")
+    {
+        CgiRequest req;
+        req.method = "POST";
+        req.path = path;
+        req.query = query;
+        req.content_type = multipart_content_type("XyZb0und");
+        req.body = multipart_body("XyZb0und", parts);
+        return run(req);
+    }
+    std::vector<std::string> tmp_files() const { return qv_list_dir(root.path("/tmp")); }
+    std::string tmp(const std::string &name) const { return root.path("/tmp/" + name); }
+};
+
+TEST_F(FrontEnd, GetPassesTheQueryWithOnlyQuotesDecoded)
+{
+    struct Case {
+        std::string query, want;
+    } cases[] = {
+        {"a=%22x%22&b=c%20d", "a=\"x\"&b=c%20d"},
+        {"", ""},
+        {std::string(1500, 'q'), std::string(1023, 'q')},
+        {"%2222%22", "\"22\""},
+    };
+    for (const Case &c : cases) {
+        CgiResult r = get("/echo", c.query);
+        EXPECT_EQ(r.out, kText + c.want) << c.query;
+        EXPECT_EQ(r.exit_status, 0);
+    }
+}
+
+TEST_F(FrontEnd, RequestsThatReachNoHandlerAnswerNothing)
+{
+    struct Case {
+        const char *method, *path, *type;
+    } cases[] = {
+        {"POST", "/echo", "text/plain"},  {"PUT", "/echo", nullptr},      {"DELETE", "/echo", nullptr},
+        {"GET", "", nullptr},             {"GET", "/9999", nullptr},      {"GET", "/echo/", nullptr},
+        {"GET", "/echo?", nullptr},       {"GET", "/ECHO", nullptr},      {"POST", "", "application/json"},
+        {"POST", "/echo", "application/jsonx"},
+    };
+    for (const Case &c : cases) {
+        CgiRequest req;
+        req.method = c.method;
+        req.path = c.path;
+        if (c.type)
+            req.content_type = c.type;
+        req.body = "x=1";
+        CgiResult r = run(req);
+        EXPECT_EQ(r.out, "") << c.method << " " << c.path;
+        EXPECT_EQ(r.exit_status, 0) << c.method << " " << c.path;
+    }
+}
+
+TEST_F(FrontEnd, PostBodyIsPassedAsRead)
+{
+    std::string lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "l" + std::to_string(i) + "\n";
+    std::string first128 = lines.substr(0, lines.find("l128\n"));
+
+    struct Case {
+        std::string name, body;
+        std::optional<std::string> length;
+        bool no_length;
+        std::string want;
+    } cases[] = {
+        {"form", "a=1&b=%22", {}, false, "a=1&b=%22"},
+        {"200 lines, length given", lines, {}, false, first128},
+        {"200 lines, no length", lines, {}, true, first128},
+        {"long line", std::string(40000, 'z'), {}, false, std::string(30719, 'z')},
+        {"NUL cuts its line", std::string("ab\0cd\nef\n", 9), {}, false, "abef\n"},
+        {"stops at the length", "hello world", "5", false, "hello"},
+        {"length 0", "hello", "0", false, ""},
+        {"negative length reads to the end", "hello", "-5", false, "hello"},
+        {"text length reads to the end", "hello", "5x", false, "hello"},
+        {"huge length reads to the end", "hello", "99999999999", false, "hello"},
+    };
+    for (const Case &c : cases) {
+        CgiRequest req;
+        req.method = "POST";
+        req.path = "/echo";
+        req.content_type = "application/x-www-form-urlencoded";
+        req.body = c.body;
+        req.content_length = c.length;
+        req.no_length = c.no_length;
+        EXPECT_EQ(run(req).out, kText + c.want) << c.name;
+    }
+}
+
+TEST_F(FrontEnd, PostWithLengthDoesNotWaitForTheEndOfInput)
+{
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/echo";
+    req.content_type = "application/json";
+    req.body = "{\"a\":1}";
+    CgiOptions opt;
+    opt.close_stdin = false;
+    opt.timeout_ms = 10000;
+    EXPECT_EQ(run(req, opt).out, kText + "{\"a\":1}");
+}
+
+TEST_F(FrontEnd, JsonMediaTypeIgnoresCaseAndParameters)
+{
+    CgiResult r = post("/json", "APPLICATION/JSON; charset=utf-8", "{\"chnid\": 5}");
+    EXPECT_EQ(r.out, "Content-type: application/json\r\n\r\n0 5");
+    r = post("/json", "application/json", "{\"chn\": 5}");
+    EXPECT_EQ(r.out, "Content-type: application/json\r\n\r\n-1 -99");
+}
+
+// --- access gate
+
+TEST_F(FrontEnd, GateRefusesRequestsWithoutALiveSession)
+{
+    char old_id[CGI_SESSION_ID_LEN + 1];
+    ASSERT_EQ(cgi_session_create(store().c_str(), "old", 2, 1, time(nullptr) - CGI_SESSION_IDLE_SECONDS - 5, old_id), 0);
+    const std::string cookies[] = {
+        "-",                                       // none at all
+        "userName=admin",                          // the old cookie alone proves nothing
+        "sessionId=" + std::string(old_id),        // idle too long
+        "sessionId=12345678901234567890123456789012",  // never issued
+        "sessionId=" + sid + "0",                  // not an id
+        "xsessionId=" + sid,                       // another cookie's name
+    };
+    for (const std::string &cookie : cookies) {
+        CgiRequest req;
+        req.path = "/echo";
+        req.query = "a";
+        req.cookie = cookie;
+        CgiResult r = run(req);
+        EXPECT_EQ(r.out, kUnauthorized) << cookie;
+        EXPECT_EQ(r.exit_status, 0);
+    }
+}
+
+TEST_F(FrontEnd, GateLetsOpenPathsAndLiveSessionsThrough)
+{
+    for (const char *path : {"/1000", "/1018"}) {
+        CgiRequest req;
+        req.path = path;
+        req.query = "q";
+        req.cookie = "-";
+        EXPECT_EQ(run(req).out, kText + "q") << path;
+    }
+    // A session near its idle limit is live, and using it starts the idle time anew.
+    char id[CGI_SESSION_ID_LEN + 1];
+    int64_t before = time(nullptr) - CGI_SESSION_IDLE_SECONDS + 60;
+    ASSERT_EQ(cgi_session_create(store().c_str(), "op", 3, 1, before, id), 0);
+    CgiRequest req;
+    req.path = "/echo";
+    req.query = "q";
+    req.cookie = "sessionId=" + std::string(id) + "; userName=x";
+    EXPECT_EQ(run(req).out, kText + "q");
+    cgi_session s;
+    ASSERT_EQ(cgi_session_validate(store().c_str(), id, 0, &s), 0);
+    EXPECT_GT(s.last_use, before);
+}
+
+TEST_F(FrontEnd, UnknownPathAnswersNothingEvenWithoutSession)
+{
+    CgiRequest req;
+    req.path = "/7777";
+    req.cookie = "-";
+    EXPECT_EQ(run(req).out, "");
+}
+
+TEST_F(FrontEnd, PostFromAnotherSiteIsForbidden)
+{
+    struct Case {
+        std::string origin, referer, path;
+        bool refused;
+    } cases[] = {
+        {"http://evil.example", "", "/echo", true},
+        {"http://127.0.0.1:8081", "", "/echo", true},
+        {"null", "", "/echo", true},
+        {"http://127.0.0.1:8080@evil.example", "", "/echo", true},
+        {"", "http://evil.example/page.html", "/echo", true},
+        {"http://evil.example", "", "/1000", true},  // no login from a foreign page either
+        {"http://127.0.0.1:8080", "http://evil.example/", "/echo", false},  // Origin decides
+        {"", "http://127.0.0.1:8080/index.html", "/echo", false},
+        {"HTTP://127.0.0.1:8080", "", "/echo", false},
+        {"", "", "/echo", false},
+    };
+    for (const Case &c : cases) {
+        CgiRequest req;
+        req.method = "POST";
+        req.path = c.path;
+        req.content_type = "application/json";
+        req.body = "{}";
+        req.origin = c.origin;
+        req.referer = c.referer;
+        EXPECT_EQ(run(req).out, c.refused ? kForbidden : kText + "{}") << c.origin << " " << c.referer;
+    }
+    // A page may be opened from a link of another site.
+    CgiRequest req;
+    req.path = "/echo";
+    req.query = "v";
+    req.origin = "http://evil.example";
+    EXPECT_EQ(run(req).out, kText + "v");
+}
+
+TEST_F(FrontEnd, UploadWithoutSessionIsRefusedBeforeTheBodyIsRead)
+{
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/upload";
+    req.cookie = "-";
+    req.content_type = multipart_content_type("B");
+    req.body = multipart_body("B", {{"file", "a.txt", "data", "", ""}});
+    EXPECT_EQ(run(req).out, kUnauthorized);
+    EXPECT_TRUE(tmp_files().empty());
+}
+
+TEST_F(FrontEnd, ActingUserComesFromTheSession)
+{
+    CgiRequest req;
+    req.path = "/user";
+    req.cookie = "userName=mallory; sessionId=" + sid;
+    EXPECT_EQ(run(req).out, kText + "0 admin");
+}
+
+TEST_F(FrontEnd, OperationLogRecordNamesSessionUserAndAddress)
+{
+    CgiRequest req;
+    req.path = "/oplog";
+    req.remote_addr = "2001:db8::1234:5678:9abc:def0";
+    EXPECT_EQ(run(req).out, kText + "main=4 remote=1 chn=0 ip=2001:db8::1234:5678:9abc:def0 user=admin");
+}
+
+TEST_F(FrontEnd, ProgramsRunByHandlersReportTheirExitStatus)
+{
+    // Started with SIGCHLD ignored, a child's status would be lost without the reset.
+    CgiRequest req;
+    req.path = "/spawn";
+    CgiOptions opt;
+    opt.ignore_sigchld = true;
+    EXPECT_EQ(run(req, opt).out, kText + "1");
+}
+
+TEST_F(FrontEnd, DebugLogLinesAreWholeAndFormatted)
+{
+    post("/log", "application/json", "first\r\nsecond");
+    post("/log", "application/json", "third");
+    std::string log = qv_slurp(root.path(qvpath::kCgiLog));
+    std::regex line(R"(\[oran debug\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  .*echo_module\.cpp:\d+ in : (.*)\n)");
+    auto it = std::sregex_iterator(log.begin(), log.end(), line);
+    std::vector<std::string> messages;
+    for (; it != std::sregex_iterator(); ++it)
+        messages.push_back((*it)[1]);
+    EXPECT_EQ(messages, (std::vector<std::string>{"first  second", "third"})) << log;
+}
+
+TEST_F(FrontEnd, CookieAndRedirectWritersRefuseHeaderInjection)
+{
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/cookie";
+    req.content_type = "application/x-www-form-urlencoded";
+    req.host = "nvr.example:8080";
+    req.body = "1234";
+    CgiResult r = run(req);
+    CgiAnswer a = split_answer(r.out);
+    ASSERT_TRUE(a.complete) << r.out;
+    std::string cookie = header_value(a.headers, "Set-Cookie");
+    EXPECT_TRUE(std::regex_match(cookie, std::regex(R"(sessionId=1234; domain=nvr\.example; expires=\w{3}, \d\d-\w{3}-\d{4} \d\d:\d\d:\d\d GMT; path=/)")))
+        << cookie;
+    EXPECT_EQ(header_value(a.headers, "Location"), "/index.html");
+    EXPECT_EQ(a.body, "cookie=0 location=0");
+
+    for (std::string body : {"1\r\nSet-Cookie: admin=1", "1; domain=evil", "1,2"}) {
+        req.body = body;
+        r = run(req);
+        EXPECT_EQ(r.out.find("Set-Cookie"), std::string::npos) << body;
+        EXPECT_NE(r.out.find("cookie=-1"), std::string::npos) << body;
+    }
+    req.body = "1";
+    req.host = "evil.example/x";
+    EXPECT_NE(run(req).out.find("cookie=-1"), std::string::npos);
+}
+
+// --- uploads
+
+TEST_F(FrontEnd, UploadIsStoredUnderACleanedNameForItsHandler)
+{
+    std::string stamp_re = R"(upload_\d+)";
+    struct Case {
+        std::string client, stored_re;
+    } cases[] = {
+        {"a.txt", "a\\.txt"},
+        {"C:\\Users\\me\\pic.png", "pic\\.png"},
+        {"dir/sub/x.cfg", "x\\.cfg"},
+        {"..\\name.wav", "name\\.wav"},
+        {"a..b.wav", stamp_re + "\\.wav"},
+        {".profile", stamp_re + "\\.profile"},
+        {"my file & more;$(id).sh", "my_file___more___id_\\.sh"},
+        {"caf\xc3\xa9.bin", "caf__\\.bin"},
+        {"x.t$t", "x\\.t_t"},
+        {"a..b.w&v", stamp_re + "\\.w_v"},
+    };
+    std::string data = "hello\r\nworld\r\n--XyZb0un\r\n--XyZb0unx\r\n-";
+    for (const Case &c : cases) {
+        CgiResult r = upload("/upload", {{"file", c.client, data, "application/octet-stream", ""}});
+        std::smatch m;
+        std::string want = kText + root.path("/tmp/") + "(" + c.stored_re + ")\n\\[file 384 ([^]*)\\]";
+        ASSERT_TRUE(std::regex_match(r.out, m, std::regex(want))) << c.client << "\n" << r.out;
+        EXPECT_EQ(m[2].str(), data) << c.client;
+        EXPECT_EQ(tmp_files(), std::vector<std::string>{m[1].str()}) << c.client;
+        ::unlink(tmp(m[1].str()).c_str());
+    }
+}
+
+TEST_F(FrontEnd, UploadNeverReplacesAnExistingFile)
+{
+    ASSERT_EQ(qv_write_file(tmp("cgilockfile").c_str(), "keep", 4), 0);
+    CgiResult r = upload("/upload", {{"file", "cgilockfile", "new", "", ""}});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(/tmp/(upload_\d+_\d+)\n\[file 384 new\])"))) << r.out;
+    EXPECT_EQ(qv_slurp(tmp("cgilockfile")), "keep");
+    EXPECT_EQ(tmp_files(), (std::vector<std::string>{"cgilockfile", m[1].str()}));
+}
+
+TEST_F(FrontEnd, UploadDataStringCarriesTheParam)
+{
+    CgiResult r = upload("/upload", {{"file", "p.bin", "x", "", ""}}, "k=1&param:abc&more=2");
+    EXPECT_EQ(split_answer(r.out).body, tmp("p.bin") + " & abc\n[file 384 x]");
+    r = upload("/upload", {{"file", "q.bin", "x", "", ""}}, "k=1");
+    EXPECT_EQ(split_answer(r.out).body, tmp("q.bin") + "\n[file 384 x]");
+}
+
+TEST_F(FrontEnd, UploadWithoutUsableFilePartAnswersNothing)
+{
+    std::vector<std::vector<MultipartPart>> forms = {
+        {{"other", "a.txt", "x", "", ""}},
+        {{"file", "", "x", "", ""}},
+        {{"file", {}, "x", "", ""}},
+        {{"file", std::string(128, 'n'), "x", "", ""}},
+        {},
+    };
+    for (const auto &parts : forms) {
+        CgiResult r = upload("/upload", parts);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_TRUE(tmp_files().empty());
+    }
+}
+
+TEST_F(FrontEnd, TemporaryUploadPathsAreRemovedAfterTheirHandler)
+{
+    for (const char *path : {"/oem", "/1019"}) {
+        CgiResult r = upload(path, {{"file", "pkg.zip", "ZIP", "", ""}}, "key=k1");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.out, m, std::regex(kText + "(.*/tmp/cgic\\w{6}) & key=k1\n\\[file 384 ZIP\\]")))
+            << r.out;
+        EXPECT_EQ(m[1].str().substr(0, root.dir.size()), root.dir);
+        EXPECT_TRUE(tmp_files().empty()) << path;
+    }
+}
+
+TEST_F(FrontEnd, RawUploadPathsGetTempAndTheQuery)
+{
+    // "/1010": the web server stored the image; the body is neither read nor parsed.
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/1010";
+    req.query = "size=3";
+    req.content_type = multipart_content_type("B");
+    req.body = "not multipart at all";
+    EXPECT_EQ(run(req).out, kText + "temp & size=3");
+    req.query = "";
+    EXPECT_EQ(run(req).out, kText + "temp & ");
+
+    for (const char *path : {"/6082", "/2079"}) {
+        CgiResult r = upload(path, {{"file", "fw.bin", "FIRMWARE", "", ""}}, "a=b");
+        EXPECT_EQ(r.out, kText + "temp & a=b") << path;
+        EXPECT_TRUE(tmp_files().empty()) << path;
+    }
+}
+
+TEST_F(FrontEnd, BrokenMultipartBodyEndsWithoutOutputOrFiles)
+{
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/upload";
+    req.content_type = multipart_content_type("XyZb0und");
+    // A complete first part, then a file part that stops before its boundary.
+    req.body = multipart_body("XyZb0und", {{"a", {}, "1", "", ""}}, false) +
+               "--XyZb0und\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f.bin\"\r\n\r\nstops here";
+    CgiResult r = run(req);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_TRUE(tmp_files().empty());
+}
+
+TEST_F(FrontEnd, MultipartHeaderVariantsAreRead)
+{
+    struct Case {
+        std::string content_type, body_boundary, disposition;
+    } cases[] = {
+        {"multipart/form-data; boundary=\"quoted b\"", "quoted b", ""},
+        {"Multipart/Form-Data;boundary=plain", "plain", "form-data; name=file; filename=u.txt"},
+        {"multipart/form-data; charset=x; boundary=later", "later", "form-data; name=\"file\"; size=3; filename=\"u.txt\""},
+    };
+    for (const Case &c : cases) {
+        MultipartPart p{"file", std::string("u.txt"), "abc", "text/plain; charset=utf-8", c.disposition};
+        CgiRequest req;
+        req.method = "POST";
+        req.path = "/upload";
+        req.content_type = c.content_type;
+        req.body = multipart_body(c.body_boundary, {p});
+        CgiResult r = run(req);
+        EXPECT_EQ(r.out, kText + tmp("u.txt") + "\n[file 384 abc]") << c.content_type;
+        ::unlink(tmp("u.txt").c_str());
+    }
+}
+
+TEST_F(FrontEnd, MultipartWithoutValidLengthIsAnEmptyForm)
+{
+    for (const char *length : {"-1", "abc", "4294967296"}) {
+        CgiRequest req;
+        req.method = "POST";
+        req.path = "/6082";
+        req.query = "q";
+        req.content_type = multipart_content_type("B");
+        req.body = multipart_body("B", {{"file", "f", "data", "", ""}});
+        req.content_length = length;
+        EXPECT_EQ(run(req).out, kText + "temp & q") << length;
+        req.path = "/upload";
+        EXPECT_EQ(run(req).out, "") << length;
+        EXPECT_TRUE(tmp_files().empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// The CGI environment of one request, read once at start, and the request readers.
+
+#include <cstdio>
+
+// Each points to the variable's value, or to "" when it is not set.
+extern const char *cgiServerSoftware;
+extern const char *cgiServerName;
+extern const char *cgiGatewayInterface;
+extern const char *cgiServerProtocol;
+extern const char *cgiServerPort;
+extern const char *cgiRequestMethod;
+extern const char *cgiPathInfo;
+extern const char *cgiPathTranslated;
+extern const char *cgiScriptName;
+extern const char *cgiQueryString;
+extern const char *cgiRemoteHost;
+extern const char *cgiRemoteAddr;
+extern const char *cgiAuthType;
+extern const char *cgiRemoteUser;
+extern const char *cgiRemoteIdent;
+extern const char *cgiServerAddr;   // HTTP_HOST
+extern const char *cgiAccept;
+extern const char *cgiUserAgent;
+extern const char *cgiReferrer;     // HTTP_REFERER
+extern const char *cgiCookie;       // HTTP_COOKIE
+extern const char *cgiOrigin;       // HTTP_ORIGIN, read by the access gate
+
+#define CGI_CONTENT_TYPE_SIZE 1024
+extern char cgiContentTypeData[CGI_CONTENT_TYPE_SIZE];
+extern const char *cgiContentType;        // the bare media type, in cgiContentTypeData
+extern const char *cgiMultipartBoundary;  // "" when the content type names none
+
+// CONTENT_LENGTH; 0 when it is unset or not a valid length (then cgiContentLengthSet is 0).
+extern int cgiContentLength;
+extern int cgiContentLengthSet;
+
+extern FILE *cgiIn;
+extern FILE *cgiOut;
+
+#define CGI_PATH_SIZE 128
+#define CGI_QUERY_SIZE 1024
+#define CGI_POST_SIZE 30720
+#define CGI_POST_LINES 128
+
+void cgiGetEnvString(const char **slot, const char *name);
+
+// Reads every variable above and splits the content type (the start of main).
+void cgiReadEnvironment(void);
+
+// Copies text to out with every non-overlapping occurrence of pattern replaced.
+void strrpl(char *out, const char *text, const char *pattern, const char *replacement);
+
+void cgiDealGet(void);
+void cgiDealPost(void);
+
+// One whole request: environment, access gate, routing, handler, release of uploads.
+// main runs it with standard input and output; tests and fuzzers run it in process.
+// Returns main's result: 0, or -1 when a multipart body cannot be parsed.
+int cgi_process_request(FILE *in, FILE *out);
+
+// The stream answers go to (cgiOut, or standard output before a request set it).
+FILE *cgi_out(void);

@@ -1,0 +1,71 @@
+#pragma once
+// Multipart form reader: the body of a "multipart/form-data" POST split into form entries;
+// parts with a file name go to temporary files, the others stay in memory. Also the cookie
+// and redirect header writers.
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+
+struct FormEntry {
+    char *attr;            // the part's field name
+    char *value;           // data of a memory part, NUL-terminated; "" for a file part
+    int value_length;      // data bytes (written to the file for a file part)
+    char *file_name;       // the client's file name, possibly ""
+    char *content_type;    // without parameters, possibly ""
+    char *temp_file_name;  // "" for memory parts
+    FormEntry *next;
+};
+
+#define MP_RING_SIZE 1024
+
+struct MultipartReader {
+    char ring[MP_RING_SIZE];  // put-back bytes, delivered before new input
+    int read_pos;
+    int write_pos;
+    int offset;               // body bytes delivered to the parser
+};
+
+// Results of the parse and the boundary reader.
+#define cgiParseSuccess 0
+#define cgiParseMemory 1
+#define cgiParseIO 2
+
+// Results of cgiFormFileName.
+#define cgiFormSuccess 0
+#define cgiFormTruncated 1
+#define cgiFormNotFound 4
+#define cgiFormNoFileName 8
+
+int cgiParseMultipartBody(void);
+
+int mpRead(MultipartReader *r, char *buf, int len);
+// Returns 0, or -1 when the ring would overflow (nothing is pushed then).
+int mpPutBack(MultipartReader *r, const char *data, int len);
+int mpReadToBoundary(MultipartReader *r, FILE *file, char **data, int *length, int first);
+int mpReadHeaderLine(MultipartReader *r, char *name, int name_size, char *value, int value_size);
+void mpParseHeaderValue(const char *text, char *main, int main_size, const char **attr_names,
+                        char **attr_values, int attr_size);
+
+// Creates a new temporary file from the mapped "/tmp/cgicXXXXXX", mode 0600, and opens it
+// through its own descriptor. path receives the real path. 0, or 2 (nothing left behind).
+int cgiMakeTempFile(char *path, size_t size, FILE **file);
+
+FormEntry *cgiFindFormEntry(const char *name);
+FormEntry *cgiFindNextFormEntry(void);
+int cgiFormFileName(const char *name, char *out, int size);
+// The first entry of the list (null when empty).
+FormEntry *cgiFormEntries(void);
+void cgiReleaseResources(void);
+
+int cgiStrEqualNoCase(const char *a, const char *b);
+int cgiStrStartsNoCase(const char *a, const char *b);
+
+// Header writers. Both refuse (-1, nothing written) texts with control bytes, and the
+// cookie writer also ";" and "," in its fields; the cookie domain is reduced to the host
+// part of a host[:port] text and must be letters, digits, "." and "-".
+int cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
+                             const char *domain);
+int cgiHeaderCookieSetStringAt(const char *name, const char *value, int seconds, const char *path,
+                               const char *domain, time_t now);
+int cgiHeaderLocation(const char *url);

@@ -1,0 +1,201 @@
+#include "webcgi/frontend/session.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/fileio.h"
+#include "common/paths.h"
+#include "common/text.h"
+
+namespace {
+
+std::string store_path(const char *store) { return store ? std::string(store) : qv_path(qvpath::kSessionStore); }
+
+int64_t now_or_clock(int64_t now) { return now > 0 ? now : static_cast<int64_t>(time(nullptr)); }
+
+int hash_id(const char *id, uint8_t out[32])
+{
+    unsigned int len = 0;
+    return EVP_Digest(id, std::strlen(id), out, &len, EVP_sha256(), nullptr) == 1 && len == 32 ? 0 : -1;
+}
+
+bool expired(const cgi_session &s, int64_t now)
+{
+    // A clock set back by more than the idle time must not make a session immortal.
+    return now - s.last_use >= CGI_SESSION_IDLE_SECONDS || s.last_use - now > CGI_SESSION_IDLE_SECONDS;
+}
+
+// The store, opened and locked; records read whole. Closing the descriptor drops the lock.
+struct Store {
+    int fd = -1;
+    std::vector<cgi_session> rows;
+    ~Store()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+int open_store(const char *store, bool write, Store *st)
+{
+    std::string path = store_path(store);
+    int flags = (write ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    st->fd = ::open(path.c_str(), flags, 0600);
+    if (st->fd < 0)
+        return -1;
+    struct stat sb;
+    if (::fstat(st->fd, &sb) != 0 || !S_ISREG(sb.st_mode))
+        return -1;
+    // The store holds who is logged in: nobody else may read it.
+    if (write && (sb.st_mode & 077) && ::fchmod(st->fd, 0600) != 0)
+        return -1;
+    while (::flock(st->fd, write ? LOCK_EX : LOCK_SH) != 0)
+        if (errno != EINTR)
+            return -1;
+    if (::fstat(st->fd, &sb) != 0)
+        return -1;
+    size_t count = static_cast<size_t>(sb.st_size) / sizeof(cgi_session);
+    st->rows.resize(count);
+    size_t bytes = count * sizeof(cgi_session);
+    if (bytes && qv_read_full(st->fd, st->rows.data(), bytes) != static_cast<long>(bytes))
+        return -1;
+    return 0;
+}
+
+int save_store(Store *st)
+{
+    size_t bytes = st->rows.size() * sizeof(cgi_session);
+    if (::lseek(st->fd, 0, SEEK_SET) != 0 || qv_write_all(st->fd, st->rows.data(), bytes) != 0 ||
+        ::ftruncate(st->fd, static_cast<off_t>(bytes)) != 0)
+        return -1;
+    return 0;
+}
+
+// Only sessions idle too long go; one that looks used in the future is left for its own
+// lookup to judge.
+void drop_expired(Store *st, int64_t now)
+{
+    std::vector<cgi_session> live;
+    for (const cgi_session &s : st->rows)
+        if (now - s.last_use < CGI_SESSION_IDLE_SECONDS)
+            live.push_back(s);
+    st->rows.swap(live);
+}
+
+cgi_session *find(Store *st, const uint8_t hash[32])
+{
+    for (cgi_session &s : st->rows)
+        if (std::memcmp(s.hash, hash, 32) == 0)
+            return &s;
+    return nullptr;
+}
+
+int lookup(const char *store, const char *id, int64_t now, bool touch, cgi_session *out)
+{
+    uint8_t hash[32];
+    if (!cgi_session_id_valid(id) || hash_id(id, hash) != 0)
+        return -1;
+    now = now_or_clock(now);
+    Store st;
+    if (open_store(store, touch, &st) != 0)
+        return -1;
+    cgi_session *s = find(&st, hash);
+    if (!s || expired(*s, now))
+        return -1;
+    if (touch) {
+        s->last_use = now;
+        cgi_session copy = *s;
+        drop_expired(&st, now);
+        if (save_store(&st) != 0)
+            return -1;
+        if (out)
+            *out = copy;
+    } else if (out) {
+        *out = *s;
+    }
+    return 0;
+}
+
+} // namespace
+
+int cgi_session_id_valid(const char *id)
+{
+    if (!id)
+        return 0;
+    for (int i = 0; i < CGI_SESSION_ID_LEN; ++i)
+        if (id[i] < '0' || id[i] > '9')
+            return 0;
+    return id[CGI_SESSION_ID_LEN] == '\0';
+}
+
+int cgi_session_create(const char *store, const char *user_name, int user_id, int user_type,
+                       int64_t now, char id[CGI_SESSION_ID_LEN + 1])
+{
+    if (!id || !user_name)
+        return -1;
+    // Digits by rejection sampling, so each of the 10 is equally likely.
+    int n = 0;
+    while (n < CGI_SESSION_ID_LEN) {
+        unsigned char bytes[64];
+        ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        for (ssize_t i = 0; i < got && n < CGI_SESSION_ID_LEN; ++i)
+            if (bytes[i] < 250)
+                id[n++] = static_cast<char>('0' + bytes[i] % 10);
+    }
+    id[CGI_SESSION_ID_LEN] = '\0';
+
+    cgi_session s{};
+    if (hash_id(id, s.hash) != 0)
+        return -1;
+    s.user_id = user_id;
+    s.user_type = user_type;
+    s.last_use = now_or_clock(now);
+    qv_copy_text(s.user_name, user_name);
+
+    Store st;
+    if (open_store(store, true, &st) != 0)
+        return -1;
+    drop_expired(&st, s.last_use);
+    st.rows.push_back(s);
+    return save_store(&st);
+}
+
+int cgi_session_validate(const char *store, const char *id, int64_t now, cgi_session *out)
+{
+    return lookup(store, id, now, false, out);
+}
+
+int cgi_session_touch(const char *store, const char *id, int64_t now, cgi_session *out)
+{
+    return lookup(store, id, now, true, out);
+}
+
+int cgi_session_delete(const char *store, const char *id)
+{
+    uint8_t hash[32];
+    if (!cgi_session_id_valid(id) || hash_id(id, hash) != 0)
+        return -1;
+    Store st;
+    if (open_store(store, true, &st) != 0)
+        return -1;
+    cgi_session *s = find(&st, hash);
+    if (!s)
+        return -1;
+    st.rows.erase(st.rows.begin() + (s - st.rows.data()));
+    return save_store(&st);
+}

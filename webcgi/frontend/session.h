@@ -1,0 +1,39 @@
+#pragma once
+// Sessions of logged-in users, kept in a runtime store under "/var/run" (mapped). Only the
+// SHA-256 of a session id is stored; the id itself exists in the client's cookie alone.
+
+#include <cstdint>
+
+#include "common/record.h"
+
+#define CGI_SESSION_ID_LEN 32
+// Idle time after which a session is no longer live.
+#define CGI_SESSION_IDLE_SECONDS (30 * 60)
+
+struct cgi_session {
+    uint8_t hash[32];     // SHA-256 of the id text
+    int32_t user_id;
+    int32_t user_type;
+    int64_t last_use;     // seconds since the epoch
+    char user_name[64];
+};
+QV_RECORD(cgi_session, 112);
+QV_OFFSET(cgi_session, user_id, 32);
+QV_OFFSET(cgi_session, user_type, 36);
+QV_OFFSET(cgi_session, last_use, 40);
+QV_OFFSET(cgi_session, user_name, 48);
+
+// In every call store is the real path of the store (null: the mapped default) and now the
+// current time in seconds (0: the clock's).
+
+// Creates a session and writes its id (32 decimal digits and a NUL) into id. 0 or -1.
+int cgi_session_create(const char *store, const char *user_name, int user_id, int user_type,
+                       int64_t now, char id[CGI_SESSION_ID_LEN + 1]);
+// 0 with *out filled (out may be null) when id names a live session, else -1.
+int cgi_session_validate(const char *store, const char *id, int64_t now, cgi_session *out);
+// As validate, and records now as the session's last use.
+int cgi_session_touch(const char *store, const char *id, int64_t now, cgi_session *out);
+// Removes the session. 0 when it was there, else -1.
+int cgi_session_delete(const char *store, const char *id);
+// True when id has the form of a session id.
+int cgi_session_id_valid(const char *id);
