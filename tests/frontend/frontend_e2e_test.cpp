@@ -225,6 +225,23 @@ TEST_F(FrontEnd, GateLetsOpenPathsAndLiveSessionsThrough)
     EXPECT_GT(s.last_use, before);
 }
 
+TEST_F(FrontEnd, SessionToolCreatesUsableSessions)
+{
+    CgiOptions opt;
+    opt.program = "qv_session";
+    opt.args = {"operator", "1", "5"};
+    CgiResult made = run_cgi(root, CgiRequest{}, opt);
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    ASSERT_TRUE(std::regex_match(made.out, std::regex("[0-9]{32}\n"))) << made.out;
+    CgiRequest req;
+    req.path = "/user";
+    req.cookie = "sessionId=" + made.out.substr(0, 32);
+    EXPECT_EQ(run(req).out, kText + "0 operator");
+
+    opt.args = {"operator"};
+    EXPECT_EQ(run_cgi(root, CgiRequest{}, opt).exit_status, 2);
+}
+
 TEST_F(FrontEnd, UnknownPathAnswersNothingEvenWithoutSession)
 {
     CgiRequest req;

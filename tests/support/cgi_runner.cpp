@@ -103,6 +103,7 @@ CgiResult run_cgi_in(const std::string &root_dir, const CgiRequest &req, const C
 
     std::vector<std::string> args = qv_emulator();
     args.push_back(qv_bin_path(opt.program));
+    args.insert(args.end(), opt.args.begin(), opt.args.end());
     std::vector<char *> argv;
     for (std::string &a : args)
         argv.push_back(a.data());

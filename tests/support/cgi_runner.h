@@ -33,6 +33,7 @@ struct CgiOptions {
     int timeout_ms = 30000;
     bool ignore_sigchld = false;          // start it with SIGCHLD ignored, as some servers do
     bool close_stdin = true;              // false: keep the input open after the body
+    std::vector<std::string> args;        // command-line arguments (for tools)
 };
 
 struct CgiResult {
