@@ -38,7 +38,7 @@ std::thread g_rx;
 bool g_open = false;       // between init and uninit
 bool g_broken = false;     // the connection ended or a frame went out half
 char g_path[sizeof(sockaddr_un::sun_path)];
-uint32_t g_seq = 0;
+uint32_t g_seq = 0;        // requests on the current connection
 
 std::atomic<qv_sock_callback> g_cb{nullptr};
 // Set by uninit: the receiver delivers nothing more and ends.
@@ -128,6 +128,7 @@ int open_locked()
     if (fd < 0)
         return -1;
     g_fd = fd;
+    g_seq = 0;
     g_broken = false;
     g_stop.store(false, std::memory_order_release);
     g_rx = std::thread(rx_main, fd);

@@ -1,0 +1,307 @@
+// The request client over a mock socket library and a counting sleeper: tries, waits and
+// the flag, with no real sleep.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "tests/ipc/ipc_test_util.h"
+#include "webcgi/frontend/ipc.h"
+#include "webcgi/frontend/ipc_ops.h"
+
+namespace {
+
+struct mock_socket {
+    int inits = 0;
+    int uninits = 0;
+    int sends = 0;
+    int fail_first = 0;       // sends that fail before the first success
+    int sleeps10 = 0;
+    int polls = 0;
+    int flag_at_init = -1;
+    int last_len = -1;
+    std::string init_path;
+    qv_sock_callback cb = nullptr;
+    std::function<void(int)> on_sent;     // after the n-th successful send (from 1)
+    std::function<void(int)> on_poll;     // during the n-th 40 ms wait (from 1)
+    int sent_ok = 0;
+};
+
+mock_socket *g_mock = nullptr;
+
+int mock_init(qv_sock_callback cb, int, int, const char *path)
+{
+    ++g_mock->inits;
+    g_mock->cb = cb;
+    g_mock->init_path = path;
+    g_mock->flag_at_init = g_callback_done.load();
+    return 0;
+}
+
+int mock_send(int, int, const void *, int len, uint64_t)
+{
+    ++g_mock->sends;
+    g_mock->last_len = len;
+    if (g_mock->sends <= g_mock->fail_first)
+        return -1;
+    ++g_mock->sent_ok;
+    if (g_mock->on_sent)
+        g_mock->on_sent(g_mock->sent_ok);
+    return 0;
+}
+
+int mock_uninit(void)
+{
+    ++g_mock->uninits;
+    return 0;
+}
+
+void mock_sleep(int ms)
+{
+    if (ms == 10) {
+        ++g_mock->sleeps10;
+    } else if (ms == 40) {
+        ++g_mock->polls;
+        if (g_mock->on_poll)
+            g_mock->on_poll(g_mock->polls);
+    } else {
+        ADD_FAILURE() << "unexpected sleep of " << ms << " ms";
+    }
+}
+
+// An answer as the library would hand it over.
+void deliver(int code, const void *payload, uint32_t len)
+{
+    sock_msg_head h{};
+    h.code = code;
+    h.len = len;
+    g_mock->cb(0, &h, payload);
+}
+
+int g_answers = 0;
+void count_answer(int, const sock_msg_head *, const void *)
+{
+    ++g_answers;
+    cgi_callback_done(1);
+}
+
+class IpcClient : public ::testing::Test {
+protected:
+    mock_socket mock;
+    cgi_ipc_ops saved{};
+
+    void SetUp() override
+    {
+        g_mock = &mock;
+        g_answers = 0;
+        g_callback_done.store(0);
+        cgi_ipc_ops ops = {mock_init, mock_send, mock_uninit, mock_sleep};
+        saved = cgi_ipc_set_ops(&ops);
+    }
+    void TearDown() override
+    {
+        cgi_ipc_set_ops(&saved);
+        g_mock = nullptr;
+    }
+};
+
+TEST_F(IpcClient, WaitRoundsFollowTheTable)
+{
+    struct Case {
+        int code;
+        int waits;
+    } cases[] = {
+        {0, 1000},     {1, 1000},     {1700, 1000},  {3485, 1000},  {3701, 1000},  {-1, 1000},
+        {3700, 1500},  {3702, 1500},  {1153, 3000},  {1171, 3000},  {3102, 3000},  {3104, 3000},
+        {3223, 3000},  {3259, 3000},  {3263, 3000},  {3360, 3000},  {3365, 3000},  {3401, 3000},
+        {3535, 3000},  {1701, 6000},  {1713, 6000},  {1716, 6000},  {3200, 6000},  {3201, 6000},
+        {3202, 6000},  {3203, 6000},  {3204, 6000},  {3205, 6000},  {3227, 6000},  {3402, 6000},
+        {3409, 6000},  {3420, 6000},  {3440, 6000},  {3528, 6000},  {3230, 15000}, {3350, 15000},
+        {3434, 15000}, {3494, 15000}, {3495, 15000}, {3379, 30000},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(cgi_ipc_wait_rounds(c.code), c.waits) << c.code;
+        mock.polls = 0;
+        // An answer that never comes: the whole wait is made, and the call still gives 0.
+        EXPECT_EQ(cgi_start_ipc(count_answer, c.code, 0, nullptr, 0), 0);
+        EXPECT_EQ(mock.polls, c.waits) << c.code;
+        EXPECT_EQ(g_callback_done.load(), 0);
+    }
+}
+
+TEST_F(IpcClient, FailedSendsAreRetriedTenMillisecondsApart)
+{
+    for (int fails : {0, 1, 7, 2999}) {
+        mock = mock_socket{};
+        mock.fail_first = fails;
+        // Answered at the first poll.
+        mock.on_poll = [](int) { cgi_callback_done(1); };
+        EXPECT_EQ(cgi_start_ipc(count_answer, 1201, 0, nullptr, 0), 0);
+        EXPECT_EQ(mock.inits, 1);
+        EXPECT_EQ(mock.sends, fails + 1) << fails;
+        EXPECT_EQ(mock.sleeps10, fails + 1) << fails;
+        EXPECT_EQ(mock.polls, 1) << fails;
+        EXPECT_EQ(mock.init_path, "/var/run/qvsocket");
+    }
+}
+
+TEST_F(IpcClient, NoWaitWhenNothingCouldBeSent)
+{
+    mock.fail_first = 1000000;
+    g_callback_done.store(1);
+    EXPECT_EQ(cgi_start_ipc(count_answer, 3379, 0, nullptr, 0), 0);
+    EXPECT_EQ(mock.sends, 3000);
+    EXPECT_EQ(mock.sleeps10, 3000);
+    EXPECT_EQ(mock.polls, 0);
+    EXPECT_EQ(g_callback_done.load(), 0);
+}
+
+TEST_F(IpcClient, NoWaitReturnsAfterTheSend)
+{
+    struct Case {
+        int nowait;
+        int polls;
+    } cases[] = {{1, 0}, {0, 1000}, {2, 1000}, {-1, 1000}};
+    for (const Case &c : cases) {
+        mock = mock_socket{};
+        g_callback_done.store(1);
+        EXPECT_EQ(cgi_start_ipc(count_answer, 1202, 0, nullptr, c.nowait), 0);
+        EXPECT_EQ(mock.sends, 1);
+        EXPECT_EQ(mock.sleeps10, 1);
+        EXPECT_EQ(mock.polls, c.polls) << "nowait " << c.nowait;
+        EXPECT_EQ(g_callback_done.load(), 0);
+    }
+}
+
+TEST_F(IpcClient, AnswerEndsTheWaitAtTheNextPoll)
+{
+    // During the send pause: no poll at all.
+    mock.on_sent = [](int) { deliver(6701, "\0\0\0\0", 4); };
+    EXPECT_EQ(cgi_start_ipc(count_answer, 1701, 4, "\0\0\0\0", 0), 0);
+    EXPECT_EQ(mock.polls, 0);
+    EXPECT_EQ(g_answers, 1);
+    EXPECT_EQ(g_callback_done.load(), 1);
+
+    // During the third poll: the call returns after it.
+    mock = mock_socket{};
+    mock.on_poll = [](int n) {
+        if (n == 3)
+            deliver(8400, "", 0);
+    };
+    EXPECT_EQ(cgi_start_ipc(count_answer, 3400, 0, nullptr, 0), 0);
+    EXPECT_EQ(mock.polls, 3);
+    EXPECT_EQ(g_answers, 2);
+}
+
+TEST_F(IpcClient, FlagIsClearedBeforeTheClientOpens)
+{
+    g_callback_done.store(1);
+    EXPECT_EQ(cgi_start_ipc(count_answer, 1202, 0, nullptr, 1), 0);
+    EXPECT_EQ(mock.flag_at_init, 0);
+}
+
+TEST_F(IpcClient, RefusedCallsSendNothing)
+{
+    int32_t word = 5;
+    struct Case {
+        ipc_callback cb;
+        int len;
+        const void *payload;
+        int flag_after;   // the flag was 3 before
+    } cases[] = {
+        {nullptr, 4, &word, 3},      // null callback: the flag is left as it was
+        {count_answer, -1, &word, 0},
+        {count_answer, 4, nullptr, 0},
+    };
+    for (const Case &c : cases) {
+        mock = mock_socket{};
+        g_callback_done.store(3);
+        EXPECT_EQ(cgi_start_ipc(c.cb, 1202, c.len, c.payload, 1), -1);
+        EXPECT_EQ(mock.inits, 0);
+        EXPECT_EQ(mock.sends, 0);
+        EXPECT_EQ(g_callback_done.load(), c.flag_after);
+    }
+    // A null payload of length 0 is a request without payload.
+    mock = mock_socket{};
+    EXPECT_EQ(cgi_start_ipc(count_answer, 1202, 0, nullptr, 1), 0);
+    EXPECT_EQ(mock.sends, 1);
+    EXPECT_EQ(mock.last_len, 0);
+}
+
+// A decoder that sends a further request and asks to wait for it, as some do by mistake.
+int g_inner_result = -2;
+void decoder_sending_waited(int, const sock_msg_head *, const void *)
+{
+    g_inner_result = cgi_start_ipc(count_answer, 1711, 0, nullptr, 0);
+    cgi_stop_ipc();
+    cgi_callback_done(1);
+}
+
+TEST_F(IpcClient, DecoderRequestIsSentWithoutWaiting)
+{
+    mock.on_sent = [](int n) {
+        if (n == 1)
+            deliver(6701, "", 0);
+    };
+    EXPECT_EQ(cgi_start_ipc(decoder_sending_waited, 1701, 0, nullptr, 0), 0);
+    EXPECT_EQ(g_inner_result, 0);
+    EXPECT_EQ(mock.sends, 2);
+    EXPECT_EQ(mock.polls, 0);
+    EXPECT_EQ(mock.uninits, 1);
+    EXPECT_EQ(g_callback_done.load(), 1);
+}
+
+TEST(IpcCommonDecoders, JsonStatus)
+{
+    int32_t data[2] = {-7, 9};
+    struct Case {
+        int count;
+        const int32_t *data;
+        const char *out;
+        int flag;
+    } cases[] = {
+        {1, data, "Content-type: application/json\r\n\r\n{\"status\":-7}", 1},
+        {2, data, "Content-type: application/json\r\n\r\n{\"status\":-7}", 1},
+        {0, data, "", 0},
+        {-1, data, "", 0},
+        {1, nullptr, "", 0},
+    };
+    for (const Case &c : cases) {
+        g_callback_done.store(0);
+        stdout_capture cap;
+        cap.begin();
+        on_cgi_common_json_cb(c.count, c.data);
+        EXPECT_EQ(cap.end(), c.out) << c.count;
+        EXPECT_EQ(g_callback_done.load(), c.flag);
+    }
+}
+
+TEST(IpcCommonDecoders, TextStatus)
+{
+    std::string long_data(300, 'x');
+    std::string cut = "Content-type: text/plain\r\n\r\nCGI OK status:[1], data:[" + long_data;
+    cut.resize(std::strlen("Content-type: text/plain\r\n\r\n") + 255);
+    struct Case {
+        int status;
+        const char *data;
+        std::string out;
+    } cases[] = {
+        {-3, nullptr, "Content-type: text/plain\r\n\r\nCGI ERROR status:[-3]"},
+        {0, "ok", "Content-type: text/plain\r\n\r\nCGI OK status:[0], data:[ok]"},
+        {-1, "", "Content-type: text/plain\r\n\r\nCGI ERROR status:[-1], data:[]"},
+        {1, long_data.c_str(), cut},
+    };
+    for (const Case &c : cases) {
+        g_callback_done.store(0);
+        stdout_capture cap;
+        cap.begin();
+        int ret = on_cgi_common_text_cb(99, c.status, c.data);
+        EXPECT_EQ(cap.end(), c.out);
+        EXPECT_EQ(ret, 0);
+        EXPECT_EQ(g_callback_done.load(), 1);
+    }
+}
+
+} // namespace
