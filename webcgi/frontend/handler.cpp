@@ -65,3 +65,12 @@ int cgi_request_channel(const char *data, int *chn)
     *chn = static_cast<int>(v);
     return 0;
 }
+
+int cgi_answer_json(json_object *obj)
+{
+    if (!obj)
+        return -1;
+    return cgi_writeback_webserver(
+        CGI_ANSWER_JSON,
+        json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE));
+}

@@ -38,3 +38,6 @@ JsonPtr cgi_request_json(const char *data);
 
 // A channel number given as decimal text; 0 and *chn set when it is 0..63, else -1.
 int cgi_request_channel(const char *data, int *chn);
+
+// Writes obj as the JSON answer (kind 1). -1 and nothing written when obj is null.
+int cgi_answer_json(json_object *obj);

@@ -1,0 +1,181 @@
+// The video module's frame: its web resources, its answer dispatcher and the helpers its
+// handlers share.
+
+#include "webcgi/event/OnVideo.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "webcgi/event/OnVideoHandlers.h"
+#include "webcgi/frontend/handler.h"
+#include "webcgi/frontend/json.h"
+#include "common/text.h"
+
+namespace {
+
+// In the order of the module's full table; a path is added once its handler is built.
+const WebResEntry kVideoWebRes[] = {
+    {"/6000", on_get_osd_info},
+    {"/6001", on_set_osd_info},
+    {"/6002", OnSetOSDName},
+    {"/6018", on_get_privacy_masks},
+    {"/6019", on_set_privacy_mask},
+    {"/6997", on_get_osdconfig},
+    {"/6996", on_set_osdconfig},
+    {"/6090", on_get_cameraio_info},
+    {"/6091", on_set_cameraio_info},
+    {"/6092", on_get_volumedetect_info},
+    {"/6093", on_set_volumedetect_info},
+    {"/6115", on_get_privacy_mask_ovf},
+    {"/6116", on_get_ipc_model_type},
+    {"/6130", on_cgi_get_fisheye_mode},
+    {"/6173", on_delete_privacy_mask},
+};
+
+struct video_answer {
+    int32_t code;     // request code + 5000
+    uint32_t size;    // bytes of one record
+    video_decoder decoder; // null: its decoder is not built yet, the answer is dropped
+};
+
+// Every answer the module's waited requests bring back. Answers to requests sent without
+// waiting have no row and are dropped.
+const video_answer kVideoAnswers[] = {
+    {6207, 228, nullptr},
+    {6208, 4, nullptr},
+    {6209, 628, nullptr},
+    {6210, 4, nullptr},
+    {6211, 356, nullptr},
+    {6212, 4, nullptr},
+    {6215, 12, nullptr},
+    {6220, 28448, nullptr},
+    {6221, 4, nullptr},
+    {7502, 2832, on_get_ipc_privacy_mask_cb},
+    {7503, 4, on_get_ipc_model_type_cb},
+    {8206, 340, nullptr},
+    {8210, 4, on_set_osdconfig_cb},
+    {8211, 848, on_get_osdconfig_cb},
+    {8213, 92, on_get_cameraio_info_cb},
+    {8215, 112, on_get_volumedetect_info_cb},
+    {8231, 4, nullptr},
+    {8232, 20, on_cgi_get_fisheye_mode_cb},
+    {8237, 4480, nullptr},
+    {8238, 4480, nullptr},
+    {8239, 4480, nullptr},
+    {8240, 4480, nullptr},
+    {8241, 612, nullptr},
+    {8242, 4480, nullptr},
+    {8243, 4480, nullptr},
+    {8244, 4, nullptr},
+    {8245, 4, nullptr},
+    {8246, 4, nullptr},
+    {8247, 4, nullptr},
+    {8248, 4, nullptr},
+    {8249, 4, nullptr},
+    {8250, 4, nullptr},
+    {8254, 4, nullptr},
+    {8260, 4, nullptr},
+    {8261, 4, nullptr},
+    {8269, 4, nullptr},
+    {8253, 28072, nullptr},
+    {8257, 44, nullptr},
+    {8259, 64, nullptr},
+    {8268, 4468, nullptr},
+    {8289, 5496, nullptr},
+    {8290, 4, nullptr},
+    {8293, 12, nullptr},
+    {8353, 4, nullptr},
+    {8373, 20, nullptr},
+    {8374, 4, nullptr},
+};
+
+constexpr int kVideoWebResCount = static_cast<int>(sizeof kVideoWebRes / sizeof kVideoWebRes[0]);
+
+} // namespace
+
+int video_webres_register(void) { return WebResRegister(kVideoWebRes, kVideoWebResCount); }
+
+int video_webres_unregister(void) { return WebResUnregister(kVideoWebRes, kVideoWebResCount); }
+
+void video_webres_init(void) { video_webres_register(); }
+
+void video_webres_exit(void) { video_webres_unregister(); }
+
+const WebResEntry *video_webres_table(int *count)
+{
+    if (count)
+        *count = kVideoWebResCount;
+    return kVideoWebRes;
+}
+
+void on_video_ipc_callback(int, const sock_msg_head *head, const void *payload)
+{
+    if (!payload || !head)
+        return;
+    for (const video_answer &a : kVideoAnswers) {
+        if (a.code != head->code)
+            continue;
+        if (a.decoder)
+            a.decoder(static_cast<int>(head->len / a.size), payload);
+        return;
+    }
+}
+
+int video_check_keys(json_object *obj, const video_key_rule *rules, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        json_object *v = qv_json_get(obj, rules[i].key);
+        if (!v)
+            return -1;
+        if (rules[i].kind == VIDEO_KEY_INT) {
+            int x = json_object_get_int(v);
+            if (x < rules[i].min || x > rules[i].max)
+                return -1;
+        } else if (rules[i].kind == VIDEO_KEY_DOUBLE) {
+            double x = json_object_get_double(v);
+            if (std::isnan(x) || x < rules[i].min)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+uint64_t video_mask_from_text(const char *text, size_t size)
+{
+    uint64_t mask = 0;
+    for (size_t n = 0; text && n < size && n < 64 && text[n]; n++)
+        if (text[n] == '1')
+            mask |= 1ULL << n;
+    return mask;
+}
+
+void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t mask)
+{
+    batch_log_info rec;
+    std::memset(&rec, 0, sizeof rec);
+    cgi_init_log_info(&rec.log);
+    rec.log.main_type = main_type;
+    rec.log.sub_type = static_cast<int64_t>(sub_type);
+    rec.log.param_type = param_type;
+    rec.chn_mask = mask;
+    cgi_notify(on_video_ipc_callback, REQ_OP_LOG_BATCH_ADD, &rec, static_cast<int>(sizeof rec));
+}
+
+void video_json_int(json_object *obj, const char *key, int value)
+{
+    json_object_object_add(obj, key, json_object_new_int(value));
+}
+
+void video_json_text(json_object *obj, const char *key, const char *field, size_t size)
+{
+    json_object_object_add(obj, key,
+                           json_object_new_string_len(field, static_cast<int>(qv_field_len(field, size))));
+}
+
+void video_answer_stored(int result)
+{
+    if (result == 0)
+        cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    else
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+}

@@ -1,0 +1,282 @@
+// Privacy masks (the recorder's rows and the cameras' own masks), the camera model type and
+// the fisheye mode query.
+
+#include <cstring>
+#include <vector>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/qvdb/qvdb_video.h"
+#include "webcgi/event/OnVideo.h"
+#include "webcgi/event/OnVideoHandlers.h"
+#include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/frontend/handler.h"
+
+namespace {
+
+// A channel named by "id" in a JSON request, for the camera queries; -1 when out of range.
+int request_camera_channel(json_object *req)
+{
+    int chn = qv_json_get_int(req, "id");
+    return chn >= 0 && chn < QV_MAX_CHANNELS ? chn : -1;
+}
+
+void add_ipc_mask_area(json_object *arr, const ipc_mask_area &a)
+{
+    json_object *o = json_object_new_object();
+    if (!o)
+        return;
+    video_json_int(o, "area_id", a.area_id);
+    video_json_int(o, "enable", a.enable);
+    video_json_int(o, "start_x", a.start_x);
+    video_json_int(o, "start_y", a.start_y);
+    video_json_int(o, "area_width", a.area_width);
+    video_json_int(o, "area_height", a.area_height);
+    video_json_int(o, "width", WEB_FRAME_WIDTH);
+    video_json_int(o, "height", WEB_FRAME_HEIGHT);
+    video_json_int(o, "fill_color", a.fill_color);
+    video_json_int(o, "left", a.start_x);
+    video_json_int(o, "top", a.start_y);
+    video_json_int(o, "right", a.area_width);
+    video_json_int(o, "bottom", a.area_height);
+    video_json_int(o, "ratio", a.ratio);
+    video_json_text(o, "name", a.name);
+    json_object_array_add(arr, o);
+}
+
+} // namespace
+
+void on_get_privacy_masks(char *)
+{
+    std::vector<privacy_mask> rows(QV_MAX_CHANNELS);
+    int count = 0;
+    if (read_privacy_masks(qvpath::kDatabase, rows.data(), &count, QV_MAX_CHANNELS) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
+    if (count > QV_MAX_CHANNELS)
+        count = QV_MAX_CHANNELS;
+
+    JsonPtr arr(json_object_new_array());
+    if (!arr)
+        return;
+    for (int r = 0; r < count; r++) {
+        const privacy_mask &row = rows[r];
+        json_object *obj = json_object_new_object();
+        json_object *areas = json_object_new_array();
+        if (!obj || !areas) {
+            json_object_put(obj);
+            json_object_put(areas);
+            return;
+        }
+        video_json_int(obj, "id", row.id);
+        for (const privacy_area &a : row.area) {
+            json_object *ao = json_object_new_object();
+            if (!ao)
+                continue;
+            video_json_int(ao, "area_id", a.area_id);
+            video_json_int(ao, "enable", a.enable);
+            video_json_int(ao, "start_x", a.start_x);
+            video_json_int(ao, "start_y", a.start_y);
+            video_json_int(ao, "area_width", a.area_width);
+            video_json_int(ao, "area_height", a.area_height);
+            video_json_int(ao, "width", a.width);
+            video_json_int(ao, "height", a.height);
+            video_json_int(ao, "fill_color", a.fill_color);
+            json_object_array_add(areas, ao);
+        }
+        json_object_object_add(obj, "area", areas);
+        json_object_array_add(arr.get(), obj);
+    }
+    cgi_answer_json(arr.get());
+}
+
+int check_privacy_mask_info(json_object *obj)
+{
+    static const video_key_rule rules[] = {
+        {"cnt", VIDEO_KEY_PRESENT, 0, 0},
+        {"area", VIDEO_KEY_PRESENT, 0, 0},
+        {"chnid", VIDEO_KEY_PRESENT, 0, 0},
+    };
+    return video_check_keys(obj, rules);
+}
+
+void on_set_privacy_mask(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req || check_privacy_mask_info(req.get()) != 0)
+        return;
+    json_object *o = req.get();
+
+    ipc_privacy_mask_set rec;
+    std::memset(&rec, 0, sizeof rec);
+    ipc_privacy_mask_info &m = rec.info;
+    m.enable = qv_json_get_int(o, "enable");
+    m.cgiSdkFlag = qv_json_get_int(o, "cgiSdkFlag");
+    m.num = qv_json_get_int(o, "num");
+    m.areaEnable = qv_json_get_int(o, "areaMaskEnable");
+    m.mosaicSupport = qv_json_get_int(o, "mosaicSupport");
+    m.mosaicNum = qv_json_get_int(o, "mosaicNum");
+    if (json_object *del = qv_json_get(o, "delMask"))
+        m.del_mask = static_cast<uint64_t>(static_cast<int64_t>(json_object_get_int(del)));
+
+    // Masks and mosaics share the camera's slots.
+    int64_t n = static_cast<int64_t>(m.num) + m.mosaicNum;
+    if (n > IPC_MASK_AREA_COUNT)
+        n = IPC_MASK_AREA_COUNT;
+    json_object *areas = qv_json_get(o, "area");
+    for (int64_t i = 0; i < n; i++) {
+        json_object *a = qv_json_array_get(areas, static_cast<size_t>(i));
+        if (!a)
+            continue;
+        ipc_mask_area &slot = m.area[i];
+        slot.area_id = qv_json_get_int(a, "area_id");
+        slot.enable = qv_json_get_int(a, "enable");
+        slot.start_x = qv_json_get_int(a, "start_x");
+        slot.start_y = qv_json_get_int(a, "start_y");
+        slot.area_width = qv_json_get_int(a, "area_width");
+        slot.area_height = qv_json_get_int(a, "area_height");
+        slot.fill_color = qv_json_get_int(a, "fill_color");
+        slot.ratio = qv_json_get_int(a, "ratio");
+        qv_copy_text(slot.name, qv_json_get_string(a, "name"));
+    }
+
+    std::memset(rec.chn, '0', QV_MAX_CHANNELS);
+    json_object *chns = qv_json_get(o, "chnid");
+    int cnt = qv_json_get_int(o, "cnt");
+    size_t len = qv_json_array_len(chns);
+    for (size_t i = 0; cnt > 0 && i < static_cast<size_t>(cnt) && i < len; i++) {
+        int chn = json_object_get_int(qv_json_array_get(chns, i));
+        if (chn >= 0 && chn < QV_MAX_CHANNELS)
+            rec.chn[chn] = '1';
+    }
+
+    cgi_notify(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_SET, &rec, static_cast<int>(sizeof rec));
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
+
+void on_get_privacy_mask_ovf(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    int32_t chn = request_camera_channel(req.get());
+    if (chn < 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_request(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_GET, &chn, static_cast<int>(sizeof chn),
+                CGI_ANSWER_TEXT);
+}
+
+void on_get_ipc_privacy_mask_cb(int count, const void *payload)
+{
+    if (count < 1)
+        return;
+    JsonPtr arr(json_object_new_array());
+    if (!arr)
+        return;
+    const auto *bytes = static_cast<const unsigned char *>(payload);
+    for (int r = 0; r < count; r++) {
+        ipc_privacy_mask_info rec;
+        std::memcpy(&rec, bytes + static_cast<size_t>(r) * sizeof rec, sizeof rec);
+        json_object *o = json_object_new_object();
+        json_object *areas = json_object_new_array();
+        if (!o || !areas) {
+            json_object_put(o);
+            json_object_put(areas);
+            return;
+        }
+        video_json_int(o, "id", rec.id);
+        video_json_int(o, "num", rec.num);
+        video_json_int(o, "maxPtzZoomRatio", rec.maxPtzZoomRatio);
+        video_json_int(o, "areaEnable", rec.areaEnable);
+        video_json_int(o, "enable", rec.enable);
+        video_json_text(o, "sdkversion", rec.sdkversion);
+        video_json_int(o, "cgiSdkFlag", rec.cgiSdkFlag);
+        video_json_text(o, "colorList", rec.colorList);
+        video_json_int(o, "mosaicSupport", rec.mosaicSupport);
+        video_json_int(o, "mosaicNum", rec.mosaicNum);
+        video_json_int(o, "colorSupport", rec.colorSupport);
+        video_json_int(o, "maxMaskSum", rec.maxMaskSum);
+        // The record holds no more than its slots, whatever the camera claims.
+        int shown = rec.maxMaskSum < IPC_MASK_AREA_COUNT ? rec.maxMaskSum : IPC_MASK_AREA_COUNT;
+        for (int i = 0; i < shown; i++)
+            add_ipc_mask_area(areas, rec.area[i]);
+        json_object_object_add(o, "area", areas);
+        json_object_array_add(arr.get(), o);
+    }
+    cgi_answer_json(arr.get());
+    cgi_callback_done(1);
+}
+
+void on_get_ipc_model_type(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    int32_t chn = request_camera_channel(req.get());
+    if (chn < 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_request(on_video_ipc_callback, REQ_CAMERA_MODEL_TYPE_GET, &chn, static_cast<int>(sizeof chn),
+                CGI_ANSWER_TEXT);
+}
+
+void on_get_ipc_model_type_cb(int count, const void *payload)
+{
+    if (count < 1)
+        return;
+    int32_t type;
+    std::memcpy(&type, payload, sizeof type);
+    JsonPtr obj(json_object_new_object());
+    if (!obj)
+        return;
+    video_json_int(obj.get(), "result", type);
+    cgi_answer_json(obj.get());
+    cgi_callback_done(1);
+}
+
+void on_delete_privacy_mask(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    privacy_mask_del del = {qv_json_get_int(req.get(), "chan_id"), qv_json_get_int(req.get(), "area_id")};
+    // Area ids run to 24: one beyond the recorder's own 24 areas.
+    if (!req || del.chn < 0 || del.chn >= QV_MAX_CHANNELS || del.area_id < 0 || del.area_id > 24) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
+    cgi_notify(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_DEL, &del, static_cast<int>(sizeof del));
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
+
+void on_cgi_get_fisheye_mode(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    int32_t chn = request_camera_channel(req.get());
+    if (chn < 0)
+        return;
+    cgi_request(on_video_ipc_callback, REQ_FISHEYE_MODE_GET, &chn, static_cast<int>(sizeof chn),
+                CGI_ANSWER_TEXT);
+}
+
+void on_cgi_get_fisheye_mode_cb(int count, const void *payload)
+{
+    if (count < 1)
+        return;
+    fisheye_mode rec;
+    std::memcpy(&rec, payload, sizeof rec);
+    JsonPtr obj(json_object_new_object());
+    if (!obj)
+        return;
+    video_json_int(obj.get(), "chnid", rec.chnid);
+    video_json_int(obj.get(), "result", rec.result);
+    video_json_int(obj.get(), "fishmount", rec.fishmount);
+    video_json_int(obj.get(), "fishdisplay", rec.fishdisplay);
+    video_json_int(obj.get(), "fishcorrect", rec.fishcorrect);
+    cgi_answer_json(obj.get());
+    cgi_callback_done(1);
+}
