@@ -29,6 +29,9 @@ const qvdb_kind kKinds[] = {
     {"warning_light_param", 24, 1, {kChannel, kNoKey}, 0, 64, 0, 1, nullptr},
     {"week_schedule", 27712, 1, {kSource, kNoKey}, 1, 0, 0, 1, nullptr},
     {"white_led_param", 16, 1, {kChannel, kNoKey}, 0, 64, 0, 1, nullptr},
+    // Camera protocols and camera models, keyed by their id (rows exist as stored).
+    {"ipc_protocol", 40, 1, {{0, 0, 255}, kNoKey}, 0, 0, 0, 0, nullptr},
+    {"ipc_model", 48, 1, {{0, 0, 65535}, kNoKey}, 0, 0, 0, 0, nullptr},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
