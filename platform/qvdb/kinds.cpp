@@ -29,6 +29,11 @@ const qvdb_kind kKinds[] = {
     {"warning_light_param", 24, 1, {kChannel, kNoKey}, 0, 64, 0, 1, nullptr},
     {"week_schedule", 27712, 1, {kSource, kNoKey}, 1, 0, 0, 1, nullptr},
     {"white_led_param", 16, 1, {kChannel, kNoKey}, 0, 64, 0, 1, nullptr},
+    // Video settings (qvdb_video.h). Privacy rows exist only once a channel has some.
+    {"osd", 128, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
+    {"privacy_mask", 1252, 1, {kChannel, kNoKey}, 0, 0, 0, 0, nullptr},
+    {"cameraio", 88, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
+    {"volumedetect", 88, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
     // Camera protocols and camera models, keyed by their id (rows exist as stored).
     {"ipc_protocol", 40, 1, {{0, 0, 255}, kNoKey}, 0, 0, 0, 0, nullptr},
     {"ipc_model", 48, 1, {{0, 0, 65535}, kNoKey}, 0, 0, 0, 0, nullptr},

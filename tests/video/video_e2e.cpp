@@ -1,0 +1,187 @@
+#include "tests/video/video_e2e.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <sqlite3.h>
+
+#include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
+#include "webcgi/frontend/session.h"
+
+TestRoot *VideoE2E::root = nullptr;
+
+const std::string kTextHeader = "Content-type: text/plain";
+const std::string kJsonHeader = "Content-type: application/json";
+
+namespace {
+
+// One root for the whole program, whatever the suite: the simulation hooks of this process
+// read QV_SIM_ROOT once.
+struct RootEnvironment : ::testing::Environment {
+    void SetUp() override
+    {
+        VideoE2E::root = new TestRoot();
+        setenv("QV_SIM_ROOT", VideoE2E::root->dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        qvdb_close_all();
+        delete VideoE2E::root;
+        VideoE2E::root = nullptr;
+    }
+};
+::testing::Environment *const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
+
+} // namespace
+
+void VideoE2E::SetUp()
+{
+    // Every test starts from the default rows. The file itself is kept: the rows are
+    // emptied under this process's own connection, then the defaults stored again.
+    ASSERT_EQ(qvdb_init_file(qvpath::kDatabase), 0) << qvdb_last_error();
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(root->path(qvpath::kDatabase).c_str(), &raw), SQLITE_OK);
+    sqlite3_busy_timeout(raw, 5000);
+    EXPECT_EQ(sqlite3_exec(raw, "DELETE FROM qv_rows; DELETE FROM qv_named_rows; DELETE FROM qv_params",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_EQ(qvdb_init_file(qvpath::kDatabase), 0) << qvdb_last_error();
+    char id[CGI_SESSION_ID_LEN + 1];
+    ASSERT_EQ(cgi_session_create(root->path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, id), 0);
+    sid = id;
+    core = fake_core_start(root->path(qvpath::kCoreSocket).c_str(), {}, nullptr);
+    ASSERT_NE(core, nullptr);
+}
+
+void VideoE2E::TearDown()
+{
+    if (core)
+        fake_core_stop(core);
+    core = nullptr;
+}
+
+namespace {
+
+CgiAnswer run(const TestRoot &root, CgiRequest req, const std::string &sid)
+{
+    req.cookie = "lang=en; userName=guest; sessionId=" + sid;
+    // A waited request that gets no answer gives up after 40 ms instead of 40 s.
+    req.env.push_back({"QV_SIM_TIME_DIVISOR", "1000"});
+    CgiResult r = run_cgi(root, req);
+    EXPECT_FALSE(r.timed_out) << req.path;
+    EXPECT_EQ(r.exit_status, 0) << req.path;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    return split_answer(r.out);
+}
+
+bool same_json(json_object *a, json_object *b, const std::string &at, std::string *why)
+{
+    json_type ta = json_object_get_type(a), tb = json_object_get_type(b);
+    bool numbers = (ta == json_type_int || ta == json_type_double) &&
+                   (tb == json_type_int || tb == json_type_double);
+    if (ta != tb && !numbers) {
+        *why = at + ": type differs";
+        return false;
+    }
+    if (numbers) {
+        if (json_object_get_double(a) != json_object_get_double(b)) {
+            *why = at + ": " + json_object_to_json_string(a) + " != " + json_object_to_json_string(b);
+            return false;
+        }
+        return true;
+    }
+    switch (ta) {
+    case json_type_object: {
+        std::vector<std::string> ka, kb;
+        json_object_object_foreach(a, k1, v1) { (void)v1; ka.push_back(k1); }
+        json_object_object_foreach(b, k2, v2) { (void)v2; kb.push_back(k2); }
+        if (ka != kb) {
+            *why = at + ": keys differ (or their order)";
+            return false;
+        }
+        for (const std::string &k : ka)
+            if (!same_json(json_object_object_get(a, k.c_str()), json_object_object_get(b, k.c_str()),
+                           at + "." + k, why))
+                return false;
+        return true;
+    }
+    case json_type_array: {
+        size_t n = json_object_array_length(a);
+        if (n != json_object_array_length(b)) {
+            *why = at + ": array lengths differ";
+            return false;
+        }
+        for (size_t i = 0; i < n; i++)
+            if (!same_json(json_object_array_get_idx(a, i), json_object_array_get_idx(b, i),
+                           at + "[" + std::to_string(i) + "]", why))
+                return false;
+        return true;
+    }
+    case json_type_string:
+        if (std::string(json_object_get_string(a)) != json_object_get_string(b)) {
+            *why = at + ": \"" + json_object_get_string(a) + "\" != \"" + json_object_get_string(b) + "\"";
+            return false;
+        }
+        return true;
+    case json_type_boolean:
+        return json_object_get_boolean(a) == json_object_get_boolean(b);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+CgiAnswer VideoE2E::get(const std::string &path, const std::string &query)
+{
+    CgiRequest req;
+    req.path = path;
+    req.query = query;
+    return run(*root, req, sid);
+}
+
+CgiAnswer VideoE2E::post(const std::string &path, const std::string &body)
+{
+    CgiRequest req;
+    req.method = "POST";
+    req.path = path;
+    req.content_type = "application/json";
+    req.body = body;
+    return run(*root, req, sid);
+}
+
+std::vector<fc_request> VideoE2E::requests(int code)
+{
+    EXPECT_TRUE(fake_core_wait_idle(core, 5000));
+    return fake_core_requests(core, code);
+}
+
+void expect_text(const CgiAnswer &a, const std::string &text)
+{
+    EXPECT_TRUE(a.complete);
+    EXPECT_EQ(a.headers, kTextHeader);
+    EXPECT_EQ(a.body, text);
+}
+
+void expect_json(const CgiAnswer &a, const std::string &expected)
+{
+    EXPECT_TRUE(a.complete);
+    EXPECT_EQ(a.headers, kJsonHeader);
+    json_object *got = json_tokener_parse(a.body.c_str());
+    json_object *want = json_tokener_parse(expected.c_str());
+    ASSERT_NE(want, nullptr) << "bad expected JSON: " << expected;
+    ASSERT_NE(got, nullptr) << "answer is not JSON: " << a.body;
+    std::string why;
+    EXPECT_TRUE(same_json(got, want, "$", &why)) << why << "\n got: " << a.body << "\nwant: " << expected;
+    json_object_put(got);
+    json_object_put(want);
+}
+
+void expect_silent(const CgiAnswer &a)
+{
+    EXPECT_FALSE(a.complete);
+    EXPECT_EQ(a.headers + a.body, "");
+}
