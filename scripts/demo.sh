@@ -1,8 +1,120 @@
 #!/usr/bin/env bash
-# Builds webcgi_sim and serves it on http://127.0.0.1:8080/ (filled in as the parts land).
+# Builds the back end and serves it under lighttpd on http://127.0.0.1:8080/ :
+#   http://127.0.0.1:8080/cgi-bin/webcgi/<resource>       webcgi_sim (e.g. .../webcgi/2004)
+#   http://127.0.0.1:8080/cgi-bin/webcgi_echo/<resource>  the front end's echo program
+# with a fresh simulation root. Stays in the foreground until Ctrl-C.
+#
+# Environment: QV_DEMO_PORT (8080), QV_DEMO_DIR (build/demo: configuration, root, logs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja > /dev/null
-ninja -C build
-echo "built build/bin/webcgi_sim"
+top=$(pwd)
+port=${QV_DEMO_PORT:-8080}
+run_dir=${QV_DEMO_DIR:-$top/build/demo}
+sim_root=$run_dir/root
+pids=()
+
+install_deps() {
+  bash scripts/install-deps.sh
+}
+
+build() {
+  cmake -S . -B build -G Ninja > /dev/null
+  ninja -C build
+}
+
+# A fresh root: every fixed device path of the programs lives under it.
+make_sim_root() {
+  rm -rf "$sim_root"
+  mkdir -p "$sim_root"/{mnt/nand/app,mnt/nand/ssl,mnt/nand2,var/run,tmp,dev/shm,opt/app/www}
+}
+
+# Hook: the configuration database (ruzo.db) of the root.
+setup_database() {
+  :
+}
+
+# Hook: the fake core service on "$sim_root/var/run/qvsocket"; append its pid to pids.
+start_fake_core() {
+  :
+}
+
+# CGI wrappers: lighttpd passes only the CGI variables, so the root is set here.
+write_cgi_wrappers() {
+  mkdir -p "$run_dir/cgi" "$run_dir/www"
+  local name prog
+  for name in webcgi webcgi_echo; do
+    prog=$top/build/bin/webcgi_sim
+    [ "$name" = webcgi_echo ] && prog=$top/build/bin/webcgi_echo_sim
+    cat > "$run_dir/cgi/$name.cgi" <<EOF
+#!/bin/sh
+QV_SIM_ROOT='$sim_root'
+export QV_SIM_ROOT
+exec '$prog'
+EOF
+    chmod 755 "$run_dir/cgi/$name.cgi"
+  done
+  echo '<html><body>qvnvr demo: resources under /cgi-bin/webcgi/</body></html>' > "$run_dir/www/index.html"
+}
+
+# The rest of a URL after the program's alias reaches it as PATH_INFO, the resource name.
+write_lighttpd_conf() {
+  cat > "$run_dir/lighttpd.conf" <<EOF
+server.modules = ("mod_alias", "mod_cgi", "mod_accesslog")
+server.document-root = "$run_dir/www"
+server.bind = "127.0.0.1"
+server.port = $port
+server.errorlog = "$run_dir/lighttpd-error.log"
+accesslog.filename = "$run_dir/access.log"
+server.upload-dirs = ("$run_dir")
+index-file.names = ("index.html")
+mimetype.assign = (".html" => "text/html")
+alias.url = (
+  "/cgi-bin/webcgi_echo" => "$run_dir/cgi/webcgi_echo.cgi",
+  "/cgi-bin/webcgi" => "$run_dir/cgi/webcgi.cgi",
+)
+cgi.assign = (".cgi" => "")
+EOF
+}
+
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do
+    kill "$p" 2> /dev/null || true
+  done
+  wait 2> /dev/null || true
+}
+
+main() {
+  install_deps
+  build
+  mkdir -p "$run_dir"
+  make_sim_root
+  setup_database
+  start_fake_core
+  write_cgi_wrappers
+  write_lighttpd_conf
+  trap cleanup EXIT
+  trap 'exit 0' INT TERM
+
+  lighttpd -D -f "$run_dir/lighttpd.conf" &
+  pids+=($!)
+  sleep 0.5
+  kill -0 "${pids[-1]}" 2> /dev/null || { cat "$run_dir/lighttpd-error.log" >&2; exit 1; }
+
+  cat <<EOF
+
+Serving http://127.0.0.1:$port/ (simulation root $sim_root). Ctrl-C stops.
+
+Every resource but the login ones needs a session. Create one (prints its id):
+  QV_SIM_ROOT=$sim_root build/bin/qv_session admin 0
+Then, for example:
+  curl -i -b "sessionId=<id>" 'http://127.0.0.1:$port/cgi-bin/webcgi/2004'
+  curl -i -b "sessionId=<id>" 'http://127.0.0.1:$port/cgi-bin/webcgi_echo/echo?a=%22b%22'
+  curl -i 'http://127.0.0.1:$port/cgi-bin/webcgi_echo/echo'          # 401 without a session
+A resource that no module registered answers nothing (lighttpd then shows 500).
+Debug log: $sim_root/mnt/nand/cgi_log.txt
+EOF
+  wait "${pids[0]}"
+}
+
+main "$@"

@@ -242,7 +242,7 @@ CgiResult run_cgi_in(const std::string &root_dir, const CgiRequest &req, const C
         }
         usleep(1000);
     }
-    res.max_rss_kb = ru.ru_maxrss;
+    res.cpu_us = (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000000L + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
     if (WIFEXITED(status))
         res.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

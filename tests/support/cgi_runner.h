@@ -42,7 +42,7 @@ struct CgiResult {
     bool timed_out = false;
     std::string out;
     std::string err;
-    long max_rss_kb = 0;   // peak resident memory of the process (of the emulator on ARM)
+    long cpu_us = 0;       // user + system time of the process
 };
 
 CgiResult run_cgi(const TestRoot &root, const CgiRequest &req, const CgiOptions &opt = {});
