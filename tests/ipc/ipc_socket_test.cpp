@@ -501,6 +501,7 @@ TEST_F(IpcSocket, ConcurrentProcessesEachOnTheirOwnConnection)
 TEST(FakeCoreProgram, ServesTheExampleScriptAndRecords)
 {
     std::string record = g_root + "/record.jsonl";
+    ::unlink(record.c_str());
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
     pid_t pid = spawn({FAKE_CORE_PATH, "--socket", socket_path(), "--script", FAKE_CORE_EXAMPLE, "--record", record},
