@@ -195,3 +195,10 @@ TEST_F(CameraE2E, ModelsOfAllChannels)
     answer(REQ_CAMERA_MODELS_GET, std::string(164, '\0'));
     EXPECT_EQ(call("/2029").body, kJsonError);
 }
+
+TEST_F(CameraE2E, NoResourceBetweenTheListAndTheEdit)
+{
+    CgiAnswer a = call("/2002", R"({"chnid": 0})");
+    EXPECT_TRUE(a.headers.empty() && a.body.empty()) << a.body;
+    EXPECT_TRUE(requests().empty());
+}
