@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,9 +76,13 @@ const char kSchema[] =
     " WITHOUT ROWID;"
     "PRAGMA user_version=1;";
 
+const char kSettings[] =
+    "PRAGMA journal_mode=PERSIST; PRAGMA journal_size_limit=262144; PRAGMA synchronous=FULL";
+
 struct Conn {
     char path[512];  // the real file
     pid_t pid;       // a child process after fork opens its own connection
+    int queue_fd;    // the database file, for the writers' queue locks
     sqlite3 *db;
     sqlite3_stmt *st[S_COUNT];
     int depth;       // open write transaction levels, of the thread holding mu
@@ -99,6 +104,59 @@ void set_error(const char *fmt, ...)
     va_end(ap);
 }
 
+int64_t now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits out another process's lock for up to 5 s in short steps. SQLite's own handler backs
+// off to 100 ms polls, which lose every race against a busy writer.
+int busy_wait(void *, int count)
+{
+    thread_local int64_t start;
+    if (count == 0)
+        start = now_ms();
+    if (now_ms() - start >= 5000)
+        return 0;
+    timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
+    return 1;
+}
+
+// Writers queue in the kernel on two lock bytes of the database file, beyond the bytes SQLite
+// locks, before they ask SQLite for the write lock. Polling alone lets the writer that just
+// committed win again and again, so with many processes some would wait past the busy
+// timeout. The turnstile (hold A while waiting for B) keeps the one who just left B from
+// taking it again ahead of a waiter. Only writers queue; readers never wait here.
+constexpr off_t kQueueTurnstile = 0x40001000;
+constexpr off_t kQueueWriter = 0x40001001;
+
+void queue_lock(int fd, off_t byte, short type)
+{
+    if (fd < 0)
+        return;
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = byte;
+    fl.l_len = 1;
+    // A failure (a deadlock across two databases, no lock support) only costs the order:
+    // SQLite's own locks still keep the data whole.
+    while (fcntl(fd, F_SETLKW, &fl) != 0 && errno == EINTR) {
+    }
+}
+
+void queue_enter(Conn *c)
+{
+    queue_lock(c->queue_fd, kQueueTurnstile, F_WRLCK);
+    queue_lock(c->queue_fd, kQueueWriter, F_WRLCK);
+    queue_lock(c->queue_fd, kQueueTurnstile, F_UNLCK);
+}
+
+void queue_leave(Conn *c) { queue_lock(c->queue_fd, kQueueWriter, F_UNLCK); }
+
 int sql_fail(Conn *c, const char *what)
 {
     set_error("%s: %s", what, sqlite3_errmsg(c->db));
@@ -112,29 +170,37 @@ void close_conn(Conn *c)
         s = nullptr;
     }
     sqlite3_close_v2(c->db);
+    // Only after SQLite let go: closing any descriptor of the file drops all of this
+    // process's locks on it.
+    if (c->queue_fd >= 0)
+        ::close(c->queue_fd);
     delete c;
 }
 
 // Creates the file (and its folders) with mode 0600 before SQLite opens it: SQLite would
-// create it world-readable, and its journal takes the file's mode.
+// create it world-readable, and its journal takes the file's mode. Returns the open file
+// (kept for the queue locks) or -1.
 int create_file(const char *path)
 {
-    std::string dir(path);
-    size_t slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        dir.resize(slash);
-        if (qv_mkdirs(dir.c_str(), 0755) != 0) {
-            set_error("cannot create the folder of %s: %s", path, std::strerror(errno));
-            return -1;
+    int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        goto done;
+    {
+        std::string dir(path);
+        size_t slash = dir.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            dir.resize(slash);
+            if (qv_mkdirs(dir.c_str(), 0755) != 0) {
+                set_error("cannot create the folder of %s: %s", path, std::strerror(errno));
+                return -1;
+            }
         }
     }
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+done:
+    if (fd < 0)
         set_error("cannot open %s: %s", path, std::strerror(errno));
-        return -1;
-    }
-    ::close(fd);
-    return 0;
+    return fd;
 }
 
 // Makes the schema unless a previous opener did; the version check is a plain read, so
@@ -164,9 +230,11 @@ int ensure_schema(Conn *c)
 
 Conn *open_conn(const char *path)
 {
-    if (create_file(path) != 0)
+    int fd = create_file(path);
+    if (fd < 0)
         return nullptr;
     Conn *c = new Conn();
+    c->queue_fd = fd;
     std::snprintf(c->path, sizeof c->path, "%s", path);
     c->pid = getpid();
     // Each connection is used under its own mutex, so SQLite's own locking is not needed.
@@ -177,9 +245,11 @@ Conn *open_conn(const char *path)
         return nullptr;
     }
     sqlite3_extended_result_codes(c->db, 1);
-    sqlite3_busy_timeout(c->db, 5000);
-    if (sqlite3_exec(c->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr,
-                     nullptr, nullptr) != SQLITE_OK ||
+    sqlite3_busy_handler(c->db, busy_wait, nullptr);
+    // A rollback journal that stays in place between commits (its header is zeroed at
+    // commit): no file created and deleted per write, which costs several times more on a
+    // busy file. Its size is cut back after a big copy.
+    if (sqlite3_exec(c->db, kSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
         ensure_schema(c) != 0) {
         if (!t_error[0])
             sql_fail(c, "open");
@@ -276,17 +346,20 @@ int with_conn(const char *db, bool write, F fn)
     std::lock_guard<std::recursive_mutex> g(c->mu);
     if (!write || c->depth > 0)
         return fn(c);
-    if (run_simple(c, S_BEGIN_IMMEDIATE) != 0)
-        return -1;
-    c->depth = 1;
-    int rc = fn(c);
-    c->depth = 0;
-    if (rc == 0 && run_simple(c, S_COMMIT) == 0)
-        return 0;
-    // A failed COMMIT leaves the transaction open; nothing of it may remain.
-    if (!sqlite3_get_autocommit(c->db))
-        run_simple(c, S_ROLLBACK);
-    return -1;
+    queue_enter(c);
+    int rc = run_simple(c, S_BEGIN_IMMEDIATE);
+    if (rc == 0) {
+        c->depth = 1;
+        rc = fn(c);
+        c->depth = 0;
+        if (rc == 0)
+            rc = run_simple(c, S_COMMIT);
+        // A failed COMMIT leaves the transaction open; nothing of it may remain.
+        if (rc != 0 && !sqlite3_get_autocommit(c->db))
+            run_simple(c, S_ROLLBACK);
+    }
+    queue_leave(c);
+    return rc == 0 ? 0 : -1;
 }
 
 // A kind name or whitelisted table name, resolved: the kind and the text stored as "kind".
@@ -957,20 +1030,12 @@ void qvdb_close_all(void)
     std::lock_guard<std::mutex> g(g_conns_mu);
     pid_t pid = getpid();
     for (Conn *&c : g_conns) {
-        if (!c)
-            continue;
-        if (c->pid == pid) {
-            std::lock_guard<std::recursive_mutex> cg(c->mu);
-            for (sqlite3_stmt *&s : c->st) {
-                sqlite3_finalize(s);
-                s = nullptr;
-            }
-            sqlite3_close_v2(c->db);
-            c->db = nullptr;
+        if (c && c->pid == pid) {
+            // Wait for a call still running on another thread.
+            c->mu.lock();
+            c->mu.unlock();
+            close_conn(c);
         }
-        // The mutex must be unlocked before the connection goes.
-        if (c->pid == pid)
-            delete c;
         c = nullptr;
     }
 }
