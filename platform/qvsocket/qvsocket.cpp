@@ -34,7 +34,9 @@ std::mutex g_mu;
 
 // Guarded by g_mu.
 int g_fd = -1;
-std::thread g_rx;
+// Never destroyed: a process that exits with the client open must not abort on a joinable
+// thread object; the receiver simply ends with the process.
+std::thread &g_rx = *new std::thread;
 bool g_open = false;       // between init and uninit
 bool g_broken = false;     // the connection ended or a frame went out half
 char g_path[sizeof(sockaddr_un::sun_path)];

@@ -15,7 +15,7 @@ struct sock_msg_head {
     uint32_t magic;
     uint16_t version;
     uint16_t flags;    // bit 0 on answers
-    uint32_t seq;      // an answer echoes its request's
+    uint32_t seq;      // counted from 1 on each connection; an answer echoes its request's
     int32_t code;      // request code, or request code + 5000 on answers
     int32_t arg;       // first argument of qv_sock_send_msg
     uint32_t len;      // payload bytes

@@ -1,6 +1,7 @@
 // A CGI process in miniature for the concurrency test: asks request 3226 with its own id,
 // checks the answer meant for it, then sends an operation-log record without waiting and
-// exits at once. Exit status 0 when the answer was its own.
+// exits at once; odd ids exit with the client still open, as a handler that forgot to stop
+// it would. Exit status 0 when the answer was its own.
 
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     cgi_stop_ipc();
     int ok = cgi_callback_result() == 1 && g_answer == 100 + id;
     cgi_start_ipc(on_probe_ipc_callback, 3485, 4, &id, 1);
-    cgi_stop_ipc();
+    if (id % 2 == 0)
+        cgi_stop_ipc();
     return ok ? 0 : 1;
 }

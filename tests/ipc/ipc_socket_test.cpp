@@ -46,12 +46,15 @@ std::string le32(int32_t v) { return fc_bytes(v); }
 // The real socket library with a sleeper that counts the 40 ms waits of each thread.
 std::atomic<int> g_main_polls{0};
 std::atomic<int> g_other_polls{0};
+std::atomic<int> g_polls_ending_answered{0};
 std::thread::id g_main_thread;
 void counting_sleep(int ms)
 {
     if (ms == 40)
         ++(std::this_thread::get_id() == g_main_thread ? g_main_polls : g_other_polls);
     qv_sleep_ms(ms);
+    if (ms == 40 && cgi_callback_result() != 0)
+        ++g_polls_ending_answered;
 }
 void no_sleep(int ms)
 {
@@ -71,6 +74,7 @@ protected:
         g_main_thread = std::this_thread::get_id();
         g_main_polls = 0;
         g_other_polls = 0;
+        g_polls_ending_answered = 0;
         g_callback_done.store(0);
         cgi_ipc_ops ops = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, counting_sleep};
         saved = cgi_ipc_set_ops(&ops);
@@ -120,8 +124,10 @@ TEST_F(IpcSocket, DelayedAnswerEndsTheWaitAtTheNextPoll)
     int flag = cgi_callback_result();
     cgi_stop_ipc();
     EXPECT_EQ(flag, 1);
-    // The wait ended long before its limit of 1000 polls.
+    // The wait ended long before its limit of 1000 polls, with the first poll that saw the
+    // answer.
     EXPECT_LT(g_main_polls.load(), 1000);
+    EXPECT_LE(g_polls_ending_answered.load(), 1);
     std::lock_guard<std::mutex> lk(g_seen_mu);
     ASSERT_EQ(g_seen_count, 1);
     EXPECT_EQ(g_seen[0].c, 3);

@@ -14,8 +14,15 @@ typedef qv_sock_callback ipc_callback;
 // Decoders store it last with release order; handlers load it with acquire order.
 extern std::atomic<int> g_callback_done;
 
+// Sends request code (len bytes of payload) to the core service, up to 3000 tries 10 ms
+// apart, then, unless nowait is 1, polls the flag every 40 ms up to cgi_ipc_wait_rounds(code)
+// times. The flag is cleared first. Returns -1 for a null cb (flag untouched) or a bad
+// length / null payload (nothing sent), else 0; the outcome is in the flag. No wait follows
+// when nothing could be sent, nor when a decoder (on the library's thread) asks for one.
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait);
+// Closes the client; after it returns no decoder runs. Called after every cgi_start_ipc.
 int cgi_stop_ipc(void);
+// The number of 40 ms waits for the answer to code.
 int cgi_ipc_wait_rounds(int code);
 
 // Sets the flag as a decoder's last step.
@@ -23,5 +30,8 @@ inline void cgi_callback_done(int value) { g_callback_done.store(value, std::mem
 // Reads the flag after the wait.
 inline int cgi_callback_result(void) { return g_callback_done.load(std::memory_order_acquire); }
 
+// Status answers: {"status": data[0]} as JSON when count >= 1 (else nothing, flag left);
+// "CGI ERROR status:[%d]" / "CGI OK status:[%d]" [", data:[%s]"] as text, cut to 255
+// characters. Both set the flag to 1 after answering.
 void on_cgi_common_json_cb(int count, const int32_t *data);
 int on_cgi_common_text_cb(int, int status, const char *data);
