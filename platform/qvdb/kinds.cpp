@@ -35,8 +35,8 @@ const qvdb_kind kKinds[] = {
     {"cameraio", 88, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
     {"volumedetect", 88, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
     // Camera protocols and camera models, keyed by their id (rows exist as stored).
-    {"ipc_protocol", 40, 1, {{0, 0, 255}, kNoKey}, 0, 0, 0, 0, nullptr},
-    {"ipc_model", 48, 1, {{0, 0, 65535}, kNoKey}, 0, 0, 0, 0, nullptr},
+    {"ipc_protocol", 40, 1, {{0, 0, 63}, kNoKey}, 0, 0, 0, 0, nullptr},
+    {"ipc_model", 48, 1, {{0, 0, 63}, kNoKey}, 0, 0, 0, 0, nullptr},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 

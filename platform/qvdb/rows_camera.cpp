@@ -9,8 +9,8 @@
 namespace {
 
 // Upper bounds of the lists the pages read at once.
-constexpr int kMaxProtocols = 256;
-constexpr int kMaxModels = 4096;
+constexpr int kMaxProtocols = 64;
+constexpr int kMaxModels = 64;
 
 } // namespace
 

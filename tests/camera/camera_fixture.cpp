@@ -2,15 +2,23 @@
 
 #include <cstdlib>
 
+#include "common/spawn.h"
+
 void CameraE2E::SetUp()
 {
     char id[CGI_SESSION_ID_LEN + 1];
     ASSERT_EQ(cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, id), 0);
     sid = id;
     db = root.path(qvpath::kDatabase);
-    // A fresh database as qvdb_init leaves it.
-    ASSERT_EQ(qvdb_init_file(db.c_str()), 0);
-    ASSERT_EQ(qvdb_camera_defaults(db.c_str()), 0);
+    // A fresh database made by qvdb_init.
+    std::vector<std::string> words = qv_emulator();
+    words.push_back(qv_bin_path("qvdb_init"));
+    words.push_back(db);
+    std::vector<const char *> argv;
+    for (const std::string &w : words)
+        argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    ASSERT_EQ(qv_run(argv.data()), 0);
     fc = fake_core_start(root.path(qvpath::kCoreSocket).c_str(), {}, nullptr);
     ASSERT_NE(fc, nullptr);
 }
