@@ -1,5 +1,8 @@
 // Adding, changing and deleting cameras, end to end.
 
+#include <cstdio>
+
+#include "common/fileio.h"
 #include "tests/camera/camera_fixture.h"
 
 namespace {
@@ -266,4 +269,25 @@ TEST_F(CameraE2E, DeleteRefusesOtherChannels)
     EXPECT_EQ(requests().size(), before);
     EXPECT_EQ(camera(63).enable, 1);
     EXPECT_EQ(osd_name(63), "Last");
+}
+
+TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
+{
+    // A database that cannot be opened: every write fails.
+    ASSERT_EQ(std::remove(db.c_str()), 0);
+    ASSERT_EQ(qv_mkdirs(db.c_str()), 0);
+    struct {
+        const char *path;
+        const char *body;
+        const char *answer;
+    } cases[] = {
+        {"/2004", R"({"id": 4, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0})", "CGI ERROR"},
+        {"/2003", R"({"id": 4, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0})", "CGI ERROR"},
+        {"/2005", R"({"chnid": 4})", kJsonError.c_str()},
+        {"/2017", R"({"id": 4, "userName": "u", "password": "p"})", "CGI ERROR"},
+        {"/2031", R"({"id": 4})", "CGI ERROR"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(call(c.path, c.body).body, c.answer) << c.path;
+    EXPECT_TRUE(requests().empty());
 }
