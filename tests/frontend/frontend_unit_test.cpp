@@ -76,7 +76,7 @@ struct Registry : ::testing::Test {
         std::vector<WebResEntry> all;
         for (int i = 0; i < 600; ++i) {
             WebResEntry e{};
-            std::snprintf(e.path, sizeof e.path, "/r%03d", i);
+            std::snprintf(e.path, sizeof e.path, "/r%03u", static_cast<unsigned>(i) % 1000u);
             all.push_back(e);
         }
         for (const char *p : {"/2004", "/a", "/b", "/c"}) {
@@ -92,7 +92,7 @@ struct Registry : ::testing::Test {
         std::vector<WebResEntry> t;
         for (int i = first; i < first + count; ++i) {
             WebResEntry e{};
-            std::snprintf(e.path, sizeof e.path, "/r%03d", i);
+            std::snprintf(e.path, sizeof e.path, "/r%03u", static_cast<unsigned>(i) % 1000u);
             e.handler = handler_a;
             t.push_back(e);
         }
@@ -515,6 +515,44 @@ TEST(Upload, SanitizeAndQueryParam)
     char rpl[64];
     strrpl(rpl, "%22a%22%2", "%22", "\"");
     EXPECT_STREQ(rpl, "\"a\"%2");
+}
+
+TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
+{
+    const TestRoot &root = unit_root();
+    std::string body = multipart_body("B", {{"file", "a.txt", "new", "", ""}});
+    cgiReleaseResources();
+    cgiMultipartBoundary = "B";
+    cgiContentLength = static_cast<int>(body.size());
+    cgiIn = fmemopen(body.data(), body.size(), "rb");
+    ASSERT_EQ(cgiParseMultipartBody(), 0);
+    std::fclose(cgiIn);
+    cgiIn = nullptr;
+    // Both the client's name and the fallback names of the next seconds are taken.
+    std::vector<std::string> taken = {root.path("/tmp/a.txt")};
+    for (long t = time(nullptr); t < time(nullptr) + 3; ++t)
+        taken.push_back(root.path("/tmp/upload_" + std::to_string(t) + "_" + std::to_string(getpid()) + ".txt"));
+    for (const std::string &f : taken)
+        ASSERT_EQ(qv_write_file(f.c_str(), "old", 3), 0);
+
+    static int called;
+    called = 0;
+    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }}};
+    ASSERT_EQ(WebResRegister(table, 1), 0);
+    cgiPathInfo = "/upx";
+    size_t log_before = log_text().size();
+    cgiDealUpload();
+    EXPECT_EQ(called, 0);
+    EXPECT_NE(log_text().substr(log_before).find("upload of /upx not stored"), std::string::npos);
+    for (const std::string &f : taken) {
+        EXPECT_EQ(qv_slurp(f), "old");
+        ::unlink(f.c_str());
+    }
+    cgiReleaseResources();
+    EXPECT_TRUE(qv_list_dir(root.path("/tmp")).empty());
+    WebResUnregister(table, 1);
+    cgiPathInfo = "";
+    cgiMultipartBoundary = "";
 }
 
 // --- session store and gate helpers

@@ -142,7 +142,7 @@ CgiResult run_cgi_in(const std::string &root_dir, const CgiRequest &req, const C
         sigaction(SIGCHLD, &ign, &old_chld);
     }
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+    int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
     if (opt.ignore_sigchld)
         sigaction(SIGCHLD, &old_chld, nullptr);
     posix_spawn_file_actions_destroy(&fa);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -35,14 +37,26 @@ std::string TestRoot::path(const std::string &device_path) const { return dir + 
 std::vector<std::string> qv_list_dir(const std::string &d)
 {
     std::vector<std::string> names;
-    if (DIR *h = opendir(d.c_str())) {
-        while (dirent *e = readdir(h)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..")
-                names.push_back(n);
+    DIR *h = opendir(d.c_str());
+    if (!h)
+        return names;
+    for (;;) {
+        errno = 0;
+        dirent *e = readdir(h);
+        if (!e) {
+            // Under qemu-user a 32-bit readdir can fail on 64-bit directory offsets; an empty
+            // list must never stand for "could not read".
+            if (errno != 0) {
+                closedir(h);
+                throw std::runtime_error("readdir " + d + ": " + std::strerror(errno));
+            }
+            break;
         }
-        closedir(h);
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
     }
+    closedir(h);
     std::sort(names.begin(), names.end());
     return names;
 }
