@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -75,7 +76,7 @@ int main(int argc, char **argv)
     qv_sock_uninit();
 
     fake_core_stop(core);
-    rmdir(tmpl);
+    std::filesystem::remove_all(tmpl);
     std::printf("ipc round trip, waited request answered at once: %.0f us (%d/%d answered)\n", cost_us, answered,
                 rounds);
     std::printf("floor, one 10 ms send pause measured here: %.0f us\n", floor_us);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +37,7 @@ std::string g_root = [] {
     std::string root = mkdtemp(tmpl) ? tmpl : "/tmp";
     setenv("QV_SIM_ROOT", root.c_str(), 1);
     setenv("QV_SIM_TIME_DIVISOR", "10", 1);
+    std::atexit([] { std::filesystem::remove_all(g_root); });
     return root;
 }();
 
