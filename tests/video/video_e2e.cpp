@@ -27,7 +27,6 @@ struct RootEnvironment : ::testing::Environment {
     }
     void TearDown() override
     {
-        qvdb_close_all();
         delete VideoE2E::root;
         VideoE2E::root = nullptr;
     }
