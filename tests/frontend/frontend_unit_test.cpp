@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -593,6 +594,10 @@ TEST(Session, LifeOfASession)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string bytes = qv_slurp(store);
     EXPECT_EQ(bytes.find(other), std::string::npos);
+    unsigned char digest[32];
+    unsigned int dlen = 0;
+    ASSERT_EQ(EVP_Digest(other, CGI_SESSION_ID_LEN, digest, &dlen, EVP_sha256(), nullptr), 1);
+    EXPECT_NE(bytes.find(std::string(reinterpret_cast<char *>(digest), 32)), std::string::npos);
     EXPECT_EQ(bytes.size() % sizeof(cgi_session), 0u);
     EXPECT_EQ(cgi_session_validate(root.path("/var/run/none").c_str(), other, t0, nullptr), -1);
 }

@@ -1,8 +1,10 @@
 #include "webcgi/frontend/session.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
+// The plain digest functions: the EVP layer would load and initialise the library's
+// providers in every process, which costs more than the whole rest of a request here.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -26,13 +28,10 @@ int64_t now_or_clock(int64_t now) { return now > 0 ? now : static_cast<int64_t>(
 
 int hash_id(const char *id, uint8_t out[32])
 {
-    // One hash per request: the library's configuration file has nothing to say about it
-    // and reading it would cost more than the rest of the request.
-    static const int ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
-    if (ready != 1)
+    SHA256_CTX ctx;
+    if (SHA256_Init(&ctx) != 1 || SHA256_Update(&ctx, id, std::strlen(id)) != 1 || SHA256_Final(out, &ctx) != 1)
         return -1;
-    unsigned int len = 0;
-    return EVP_Digest(id, std::strlen(id), out, &len, EVP_sha256(), nullptr) == 1 && len == 32 ? 0 : -1;
+    return 0;
 }
 
 bool expired(const cgi_session &s, int64_t now)
