@@ -1027,16 +1027,25 @@ int qvdb_init_file(const char *db)
 
 void qvdb_close_all(void)
 {
-    std::lock_guard<std::mutex> g(g_conns_mu);
-    pid_t pid = getpid();
-    for (Conn *&c : g_conns) {
-        if (c && c->pid == pid) {
-            // Wait for a call still running on another thread.
-            c->mu.lock();
-            c->mu.unlock();
-            close_conn(c);
+    // Taken out of the table first: a call inside a transaction looks the table up while
+    // holding its connection, so the two locks are never held the other way round.
+    Conn *mine[kMaxConns] = {};
+    {
+        std::lock_guard<std::mutex> g(g_conns_mu);
+        pid_t pid = getpid();
+        for (int i = 0; i < kMaxConns; i++) {
+            if (g_conns[i] && g_conns[i]->pid == pid)
+                mine[i] = g_conns[i];
+            g_conns[i] = nullptr;
         }
-        c = nullptr;
+    }
+    for (Conn *c : mine) {
+        if (!c)
+            continue;
+        // Wait for a call still running on another thread.
+        c->mu.lock();
+        c->mu.unlock();
+        close_conn(c);
     }
 }
 

@@ -5,8 +5,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
@@ -49,3 +53,28 @@ struct TempDb {
         return n;
     }
 };
+
+// Whether this machine runs a forked child that starts a thread. Some qemu-user builds lose
+// the child's thread pointer, so every forked child and new thread crashes at its first
+// thread-local access; the tests that need them are skipped there rather than failed.
+inline bool fork_and_threads_work()
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        errno = 0;
+        int seen = -1;
+        std::thread t([&] { seen = errno; });
+        t.join();
+        _exit(seen == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#define QVDB_NEED_FORK_AND_THREADS()                                                        \
+    do {                                                                                    \
+        if (!fork_and_threads_work())                                                       \
+            GTEST_SKIP() << "forked children or threads crash on this machine (emulator)"; \
+    } while (0)

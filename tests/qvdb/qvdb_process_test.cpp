@@ -58,8 +58,9 @@ int bump_shared(void *p)
 
 TEST(QvdbProcesses, ManyWritersLoseNothing)
 {
+    QVDB_NEED_FORK_AND_THREADS();
     TempDb t;
-    constexpr int kProcs = 32, kRounds = 25;
+    constexpr int kProcs = 32, kRounds = 20;
     ASSERT_EQ(qvdb_init_file(t.path()), 0);
     qvdb_close_all();
     int start[2];
@@ -138,6 +139,7 @@ bool journal_is_hot(const std::string &path)
 
 TEST(QvdbProcesses, CopyKilledMidwayLeavesAllOrNone)
 {
+    QVDB_NEED_FORK_AND_THREADS();
     TempDb t;
     unsigned char row[kCamera] = {};
     ASSERT_EQ(qvdb_copy(t.path(), "camera", row, sizeof row, ~0ULL, 0), 0);

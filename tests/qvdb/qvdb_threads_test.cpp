@@ -32,6 +32,7 @@ int bump(void *p)
 
 TEST(QvdbThreads, ThreadsShareOneConnectionSafely)
 {
+    QVDB_NEED_FORK_AND_THREADS();
     TempDb t;
     constexpr int kThreads = 4, kRounds = 40;
     std::vector<int> failures(kThreads, 0);
