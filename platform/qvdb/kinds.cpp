@@ -34,6 +34,9 @@ const qvdb_kind kKinds[] = {
     {"privacy_mask", 1252, 1, {kChannel, kNoKey}, 0, 0, 0, 0, nullptr},
     {"cameraio", 88, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
     {"volumedetect", 88, 1, {kChannel, kNoKey}, 1, 0, 0, 0, nullptr},
+    // Camera protocols and camera models, keyed by their id (rows exist as stored).
+    {"ipc_protocol", 40, 1, {{0, 0, 63}, kNoKey}, 0, 0, 0, 0, nullptr},
+    {"ipc_model", 48, 1, {{0, 0, 63}, kNoKey}, 0, 0, 0, 0, nullptr},
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 

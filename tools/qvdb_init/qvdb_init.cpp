@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_camera.h"
 
 int main(int argc, char **argv)
 {
@@ -12,6 +13,11 @@ int main(int argc, char **argv)
         return 2;
     }
     if (qvdb_init_file(argv[1]) != 0) {
+        std::fprintf(stderr, "qvdb_init: %s: %s\n", argv[1], qvdb_last_error());
+        return 1;
+    }
+    // Named defaults of the camera settings.
+    if (qvdb_camera_defaults(argv[1]) != 0) {
         std::fprintf(stderr, "qvdb_init: %s: %s\n", argv[1], qvdb_last_error());
         return 1;
     }

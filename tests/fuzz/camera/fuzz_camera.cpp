@@ -1,0 +1,42 @@
+// The camera module's readers of outside input: core-service answers through the module's
+// dispatcher, and request JSON through the input checks. Input: one selector byte, then
+// the payload (selector < 53: answer code of that table row; otherwise the JSON text).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tests/fuzz/fuzz_root.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/frontend/cgi_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_root();
+    static FILE *sink = [] {
+        FILE *f = std::fopen("/dev/null", "w");
+        cgiOut = f;
+        return f;
+    }();
+    (void)sink;
+    if (size < 1)
+        return 0;
+    int count = 0;
+    const camera_answer *table = camera_answer_table(&count);
+    std::string payload(reinterpret_cast<const char *>(data + 1), size - 1);
+    if (data[0] < count) {
+        sock_msg_head head;
+        std::memset(&head, 0, sizeof head);
+        head.code = table[data[0]].code;
+        head.len = static_cast<uint32_t>(payload.size());
+        on_camera_ipc_callback(0, &head, payload.data());
+        return 0;
+    }
+    JsonPtr req(json_tokener_parse(payload.c_str()));
+    check_digital_channel(req.get());
+    check_ipc_login_info(req.get());
+    check_ipc_test_info(req.get());
+    has_non_ascii_char(payload.data(), static_cast<int>(payload.size()));
+    return 0;
+}

@@ -1,0 +1,98 @@
+// Camera login and transport changes, and the PoE queries.
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_json.h"
+
+namespace {
+
+// Reads the channel's row, lets change set its fields, stores it under the channel and ends
+// like an edit. A failed write answers the text error instead of "OK".
+template <class Change>
+void change_camera_row(int chn, Change change)
+{
+    camera_param cam;
+    std::memset(&cam, 0, sizeof cam);
+    read_camera(qvpath::kDatabase, &cam, chn);
+    change(&cam);
+    cam.id = chn;
+    if (write_camera(qvpath::kDatabase, &cam) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    camera_changed_tail(&cam);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
+
+} // namespace
+
+// "/2016": the PoE camera password; while none is set, the shipped default.
+void on_get_poe_password(char *)
+{
+    char fallback[64];
+    char password[64];
+    std::memset(fallback, 0, sizeof fallback);
+    std::memset(password, 0, sizeof password);
+    get_param_value(qvpath::kDatabase, QV_PARAM_POE_PASSWORD_DEFAULT, fallback, sizeof fallback, "");
+    get_param_value(qvpath::kDatabase, QV_PARAM_POE_PASSWORD, password, sizeof password, fallback);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, password);
+}
+
+// "/2018"
+void on_get_max_poe_num(char *)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", get_param_int(qvpath::kDatabase, "max_poe_num", 0));
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, text);
+}
+
+int check_ipc_login_info(json_object *req)
+{
+    if (!cam_has(req, "id"))
+        return -1;
+    int id = qv_json_get_int(req, "id");
+    if (id < 0 || id >= QV_CAMERA_CHANNELS)
+        return -1;
+    if (!cam_has(req, "userName") || qv_json_get_string(req, "userName")[0] == '\0')
+        return -1;
+    if (!cam_has(req, "password") || qv_json_get_string(req, "password")[0] == '\0')
+        return -1;
+    return 0;
+}
+
+// "/2017"
+void on_set_ipc_login(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req || check_ipc_login_info(req.get()) != 0)
+        return;
+    json_object *r = req.get();
+    change_camera_row(qv_json_get_int(r, "id"), [r](camera_param *cam) {
+        cam_get_text(r, "userName", cam->userName);
+        cam_get_text(r, "password", cam->password);
+    });
+}
+
+// "/2031"
+void on_set_ipc_transport(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    json_object *r = req.get();
+    // A request that names no channel must not fall on channel 0.
+    if (!cam_has(r, "id"))
+        return;
+    int chn = qv_json_get_int(r, "id");
+    if (chn < 0 || chn >= QV_CAMERA_CHANNELS)
+        return;
+    change_camera_row(chn, [r](camera_param *cam) {
+        cam->transmitProtocol = qv_json_get_int(r, "transmitProtocol");
+        cam->syncTime = qv_json_get_int(r, "syncTime");
+        cam->httpsPort = qv_json_get_int(r, "httpsPort");
+    });
+}

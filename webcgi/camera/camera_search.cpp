@@ -1,0 +1,194 @@
+// Searching the network for cameras, the known protocols and models, and connection tests.
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/paths.h"
+#include "common/text.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_json.h"
+
+int has_non_ascii_char(const char *text, int length)
+{
+    if (!text)
+        return 0;
+    for (int i = 0; i < length; i++)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return 1;
+    return 0;
+}
+
+// "/2006"
+void on_search_ipc(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    int32_t protocol = qv_json_get_int(req.get(), "protocol");
+    if (protocol < 0 || protocol > 7)
+        return;
+    cgi_request(on_camera_ipc_callback, REQ_CAMERA_SEARCH, &protocol, static_cast<int>(sizeof protocol),
+                CGI_ANSWER_JSON);
+}
+
+void on_search_ipc_cb(int count, const void *records)
+{
+    const char *bytes = static_cast<const char *>(records);
+    JsonPtr obj(json_object_new_object());
+    json_object *list = json_object_new_array();
+    for (int i = 0; i < count; i++) {
+        ipc_search_result r;
+        std::memcpy(&r, bytes + static_cast<size_t>(i) * sizeof r, sizeof r);
+        json_object *o = json_object_new_object();
+        cam_json_text(o, "ipAddr", r.ipAddr);
+        cam_json_int(o, "managePort", r.managePort);
+        cam_json_int(o, "protocol", r.protocol);
+        cam_json_text(o, "macAddr", r.macAddr);
+        cam_json_text(o, "vendor", r.vendor);
+        cam_json_text(o, "sn", r.sn);
+        cam_json_text(o, "fwVersion", r.fwVersion);
+        cam_json_text(o, "model", r.model);
+        cam_json_int(o, "modelId", r.modelId);
+        cam_json_text(o, "netmask", r.netmask);
+        cam_json_text(o, "dns", r.dns);
+        cam_json_text(o, "gateway", r.gateway);
+        cam_json_text(o, "netif", r.netif);
+        cam_json_int(o, "active_status", r.active_status);
+        int name_len = static_cast<int>(qv_field_len(r.name, sizeof r.name));
+        if (has_non_ascii_char(r.name, name_len))
+            cam_json_str(o, "name", "");
+        else
+            cam_json_text(o, "name", r.name);
+        cam_json_text(o, "snReal", r.snReal);
+        json_object_array_add(list, o);
+    }
+    cam_json_str(obj.get(), "resultString", count > 0 ? "OK" : "NO");
+    json_object_object_add(obj.get(), "IPC", list);
+    cam_answer_json(obj.get());
+    obj.reset();
+    cgi_callback_done(1);
+}
+
+// "/2008": the camera protocols with their models.
+void on_get_ipc_protocols(char *)
+{
+    ipc_protocol_info *protocols = nullptr;
+    int count = 0;
+    read_ipc_protocols(qvpath::kDatabase, &protocols, &count);
+    JsonPtr obj(json_object_new_object());
+    json_object *list = json_object_new_array();
+    for (int i = 0; protocols && i < count; i++) {
+        ipc_protocol_info *p = &protocols[i];
+        // Protocol 2 is never offered with a model choice.
+        if (p->id == 2 && p->display_model == 1) {
+            p->display_model = 0;
+            write_ipc_protocol(qvpath::kDatabase, p);
+        }
+        json_object *o = json_object_new_object();
+        cam_json_int(o, "id", p->id);
+        cam_json_text(o, "name", p->name);
+        cam_json_int(o, "protocolFunction", p->protocolFunction);
+        cam_json_int(o, "enable", p->enable);
+        cam_json_int(o, "display_model", p->display_model);
+        json_object *models = json_object_new_array();
+        ipc_model_info *rows = nullptr;
+        int n = 0;
+        read_ipc_models_by_protocol(qvpath::kDatabase, &rows, p->id, &n);
+        for (int j = 0; rows && j < n; j++) {
+            json_object *m = json_object_new_object();
+            cam_json_int(m, "id", rows[j].id);
+            cam_json_text(m, "name", rows[j].name);
+            cam_json_int(m, "alarm_type", rows[j].alarm_type);
+            cam_json_int(m, "default_model", rows[j].default_model);
+            json_object_array_add(models, m);
+        }
+        if (rows)
+            ipc_destroy(rows);
+        json_object_object_add(o, "models", models);
+        json_object_array_add(list, o);
+    }
+    release_ipc_protocol(&protocols);
+    json_object_object_add(obj.get(), "protocols", list);
+    cam_answer_json(obj.get());
+}
+
+int check_ipc_test_info(json_object *req)
+{
+    if (!cam_has(req, "ipAddr") || qv_json_get_string(req, "ipAddr")[0] == '\0')
+        return -1;
+    if (!cam_has(req, "managePort") || qv_json_get_int(req, "managePort") < 0)
+        return -1;
+    if (!cam_has(req, "camProtocol"))
+        return -1;
+    int protocol = qv_json_get_int(req, "camProtocol");
+    return protocol < 0 || protocol > 7 ? -1 : 0;
+}
+
+// "/2014"
+void on_test_ipc(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req || check_ipc_test_info(req.get()) != 0)
+        return;
+    json_object *r = req.get();
+    ipc_test_info info;
+    std::memset(&info, 0, sizeof info);
+    cam_get_text(r, "ipAddr", info.ipAddr);
+    info.port = qv_json_get_int(r, "managePort");
+    cam_get_text(r, "userName", info.userName);
+    cam_get_text(r, "password", info.password);
+    info.camProtocol = qv_json_get_int(r, "camProtocol");
+    cgi_request(on_camera_ipc_callback, REQ_CAMERA_TEST, &info, static_cast<int>(sizeof info), CGI_ANSWER_TEXT);
+}
+
+// "/2015": the same test over the camera's web port, never below 80.
+void on_test_ipc_http(char *data)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req || check_ipc_test_info(req.get()) != 0)
+        return;
+    json_object *r = req.get();
+    ipc_http_test_info info;
+    std::memset(&info, 0, sizeof info);
+    cam_get_text(r, "ipAddr", info.ipAddr);
+    info.port = qv_json_get_int(r, "managePort");
+    if (info.port < 80)
+        info.port = 80;
+    cam_get_text(r, "userName", info.userName);
+    cam_get_text(r, "password", info.password);
+    info.camProtocol = qv_json_get_int(r, "camProtocol");
+    cgi_request(on_camera_ipc_callback, REQ_CAMERA_HTTP_TEST, &info, static_cast<int>(sizeof info),
+                CGI_ANSWER_TEXT);
+}
+
+// Answers 8202 and 8227. A successful test sets the flag to 2.
+void on_test_ipc_cb(int count, const void *payload)
+{
+    if (count < 1)
+        return;
+    int32_t status;
+    std::memcpy(&status, payload, sizeof status);
+    const char *text;
+    int done = 1;
+    switch (status) {
+    case 0:
+    case 4:
+        text = "OK";
+        done = 2;
+        break;
+    case 1: text = "NETWORKERROR"; break;
+    case 2: text = "USERERROR"; break;
+    case 5: text = "BANDWIDTHERROR"; break;
+    default: text = "UNKOWNERROR"; break;
+    }
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, text);
+    cgi_callback_done(done);
+}
+
+// "/2034"
+void on_get_ipv6_support(char *)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%d", net_is_haveipv6());
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, text);
+}
