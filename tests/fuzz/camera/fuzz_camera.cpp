@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fuzz/fuzz_root.h"
+#include "tests/support/fuzz_root.h"
 #include "webcgi/camera/camera.h"
 #include "webcgi/frontend/cgi_env.h"
 
