@@ -1,0 +1,10 @@
+// Typed readers and writers of the configuration database's rows.
+
+#include "platform/qvdb/qvdb_rows.h"
+
+int read_alarm_audio_file(const char *db, audio_file_item rows[QVDB_AUDIO_FILES])
+{
+    int count = 0;
+    return qvdb_read_many(db, "alarm_audio_file", rows, sizeof rows[0], QVDB_AUDIO_FILES, &count,
+                          0);
+}
