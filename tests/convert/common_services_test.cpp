@@ -46,6 +46,10 @@ TEST(FileLock, SecondHolderWaitsForUnlock)
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
 
     // Another process cannot take the lock while it is held, and gets it once it is freed.
+#ifdef QV_UNDER_EMULATOR
+    file_unlock(fd);
+    GTEST_SKIP() << "qemu-user crashes in a forked child";
+#endif
     int probed[2], go[2];
     ASSERT_EQ(pipe(probed), 0);
     ASSERT_EQ(pipe(go), 0);
@@ -60,6 +64,8 @@ TEST(FileLock, SecondHolderWaitsForUnlock)
         int cfd = file_lock(path.c_str());
         _exit(busy && cfd >= 0 && file_unlock(cfd) == 0 ? 0 : 1);
     }
+    close(probed[1]);
+    close(go[0]);
     char c;
     ASSERT_EQ(read(probed[0], &c, 1), 1);
     EXPECT_EQ(file_unlock(fd), 0);
@@ -67,8 +73,8 @@ TEST(FileLock, SecondHolderWaitsForUnlock)
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    for (int p : {probed[0], probed[1], go[0], go[1]})
-        close(p);
+    close(probed[0]);
+    close(go[1]);
 }
 
 TEST(FileLock, RefusesLinksAndNulls)

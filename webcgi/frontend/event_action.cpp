@@ -21,6 +21,14 @@ bool rows_are_objects(json_object *arr)
     return text && std::strstr(text, "chnid");
 }
 
+// A key is present even when its value is null (which then reads as an empty list or
+// text); only an absent key makes a writer refuse.
+bool key_present(json_object *obj, const char *key, json_object **value)
+{
+    *value = nullptr;
+    return json_object_is_type(obj, json_type_object) && json_object_object_get_ex(obj, key, value);
+}
+
 bool valid_source(int id) { return id >= 0 && id < MAX_EVENT_SOURCES; }
 
 // Fills at most 64 white-LED rows of owner id from arr, up to its first missing element.
@@ -51,9 +59,8 @@ chn_mask get_copy_flag_by_json(json_object *obj, const char *array_key, const ch
 {
     if (!obj || !array_key || !count_key)
         return 0;
-    json_object *jcount = qv_json_get(obj, count_key);
-    json_object *arr = qv_json_get(obj, array_key);
-    if (!jcount || !arr)
+    json_object *jcount, *arr;
+    if (!key_present(obj, count_key, &jcount) || !key_present(obj, array_key, &arr))
         return 0;
     int count = json_object_get_int(jcount);
     if (count <= 0)
@@ -87,8 +94,8 @@ int get_event_chn_alarmout_by_object(int id, json_object *obj, const char *key,
 {
     if (!obj || !key || !out)
         return -1;
-    json_object *arr = qv_json_get(obj, key);
-    if (!arr)
+    json_object *arr;
+    if (!key_present(obj, key, &arr))
         return -1;
     for (int i = 0; i < 2; i++) {
         json_object *el = qv_json_array_get(arr, i);
@@ -107,8 +114,8 @@ int get_white_params_by_json(int id, white_led_param rows[MAX_EVENT_SOURCES][MAX
 {
     if (!rows || !obj || !key || !valid_source(id))
         return -1;
-    json_object *arr = qv_json_get(obj, key);
-    if (!arr)
+    json_object *arr;
+    if (!key_present(obj, key, &arr))
         return -1;
     std::memset(rows, 0, sizeof(white_led_param) * MAX_EVENT_SOURCES * MAX_EVENT_ROWS);
     // The owner is kept even for an empty list, so the writer knows whose rows to replace.
@@ -122,8 +129,8 @@ int get_pcnt_white_params_by_json(int group_id, white_led_param out[MAX_EVENT_RO
 {
     if (!out || !obj || !key)
         return -1;
-    json_object *arr = qv_json_get(obj, key);
-    if (!arr)
+    json_object *arr;
+    if (!key_present(obj, key, &arr))
         return -1;
     white_rows_from_json(group_id, out, arr);
     return 0;
@@ -135,8 +142,8 @@ int get_warning_light_params_by_json(int id,
 {
     if (!rows || !obj || !key || !valid_source(id))
         return -1;
-    json_object *arr = qv_json_get(obj, key);
-    if (!arr)
+    json_object *arr;
+    if (!key_present(obj, key, &arr))
         return -1;
     std::memset(rows, 0, sizeof(warning_light_param) * MAX_EVENT_SOURCES * MAX_EVENT_ROWS);
     rows[id][0].id = id;
@@ -163,8 +170,8 @@ int get_http_params_by_json(int chn_id, http_notification_param *out, json_objec
 {
     if (!out || !obj || !key)
         return -1;
-    json_object *params = qv_json_get(obj, key);
-    if (!params)
+    json_object *params;
+    if (!key_present(obj, key, &params))
         return -1;
     std::memset(out, 0, sizeof *out);
     out->id = chn_id;

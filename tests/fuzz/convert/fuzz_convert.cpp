@@ -1,10 +1,16 @@
 // Arbitrary JSON text into every JSON-to-row converter. Beyond not crashing, checks that a
 // refused input leaves the rows untouched, that stored texts end inside their fields and
 // that a recorder-side schedule survives record -> JSON -> record unchanged.
+#include <stdlib.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+
+#include "platform/qvdb/qvdb.h"
 
 #include "webcgi/frontend/event_action.h"
 #include "webcgi/frontend/json.h"
@@ -76,7 +82,26 @@ void schedules(json_object *obj, Rows *r)
     }
 }
 
-void actions(json_object *obj, int id, Rows *r)
+// set_ptz_params_by_json stores into the device's database: give the process a root of
+// its own first (removed at exit).
+void use_temporary_root()
+{
+    static std::string root;
+    if (!root.empty() || std::getenv("QV_SIM_ROOT"))
+        return;
+    char tmpl[] = "/tmp/qv.XXXXXX";
+    if (!mkdtemp(tmpl))
+        std::abort();
+    root = tmpl;
+    setenv("QV_SIM_ROOT", tmpl, 1);
+    std::atexit([] {
+        qvdb_close_all();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    });
+}
+
+void actions(json_object *obj, int id, Rows *r, bool store)
 {
     chn_mask mask = get_copy_flag_by_json(obj, "copyChn", "copyCnt");
     (void)mask;
@@ -95,6 +120,12 @@ void actions(json_object *obj, int id, Rows *r)
     get_ptz_params_by_json(id, EVENT_PTZ_MOTION, qv_json_get(obj, "ptzParams"), r->ptz);
     // Callers also hand over whatever value they took from the request.
     get_ptz_params_by_json(id, EVENT_PTZ_MOTION, obj, r->ptz);
+    // Each store is a synced transaction: only a share of the inputs reach the database.
+    if (store) {
+        int rc = set_ptz_params_by_json(id, id & 1 ? EVENT_PTZ_PEOPLECNT : EVENT_PTZ_MOTION,
+                                        qv_json_get(obj, "ptzParams"));
+        check(rc == 0 || (id >= 0 && id < MAX_EVENT_SOURCES));
+    }
 }
 
 } // namespace
@@ -112,8 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     json_tokener_free(tok);
     if (!obj)
         return 0;
+    use_temporary_root();
     static Rows *rows = new Rows();
     schedules(obj.get(), rows);
-    actions(obj.get(), id, rows);
+    actions(obj.get(), id, rows, (data[0] & 0x70) == 0);
     return 0;
 }
