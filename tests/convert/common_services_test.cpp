@@ -46,10 +46,6 @@ TEST(FileLock, SecondHolderWaitsForUnlock)
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
 
     // Another process cannot take the lock while it is held, and gets it once it is freed.
-#ifdef QV_UNDER_EMULATOR
-    file_unlock(fd);
-    GTEST_SKIP() << "qemu-user crashes in a forked child";
-#endif
     int probed[2], go[2];
     ASSERT_EQ(pipe(probed), 0);
     ASSERT_EQ(pipe(go), 0);

@@ -54,9 +54,9 @@ struct TempDb {
     }
 };
 
-// Whether this machine runs a forked child that starts a thread. Some qemu-user builds lose
-// the child's thread pointer, so every forked child and new thread crashes at its first
-// thread-local access; the tests that need them are skipped there rather than failed.
+// Whether this machine runs a forked child that starts a thread. Under qemu-user that needs
+// one libc for the loader and the program (see cmake/armhf.cmake); a setup that breaks it
+// fails these tests at once with a clear message instead of crashing inside them.
 inline bool fork_and_threads_work()
 {
     pid_t pid = fork();
@@ -76,5 +76,5 @@ inline bool fork_and_threads_work()
 #define QVDB_NEED_FORK_AND_THREADS()                                                        \
     do {                                                                                    \
         if (!fork_and_threads_work())                                                       \
-            GTEST_SKIP() << "forked children or threads crash on this machine (emulator)"; \
+            GTEST_FAIL() << "forked children or threads crash on this machine (emulator)"; \
     } while (0)
