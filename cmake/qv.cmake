@@ -10,14 +10,19 @@ function(qv_add_subdirs dir)
   endforeach()
 endfunction()
 
-# qv_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...]): one GoogleTest program registered
-# with CTest. The label "threads" puts its tests into the ThreadSanitizer run of CI.
+# qv_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [SERIAL]): one GoogleTest program
+# registered with CTest. The label "threads" puts its tests into the ThreadSanitizer run of
+# CI; SERIAL runs its tests alone (load tests whose bounds assume an otherwise idle machine).
 function(qv_add_gtest name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  set(serial FALSE)
+  if(A_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 600 LABELS "${A_LABELS}")
+                       PROPERTIES TIMEOUT 600 LABELS "${A_LABELS}" RUN_SERIAL ${serial})
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target fuzz_NAME in fuzz builds;

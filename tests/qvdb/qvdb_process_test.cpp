@@ -146,8 +146,10 @@ TEST(QvdbProcesses, CopyKilledMidwayLeavesAllOrNone)
     qvdb_close_all();
     std::string journal = qv_path(t.path()) + "-journal";
     std::mt19937 rng(12345);
+    // Go on until a few kills have landed inside a transaction (slow machines and emulators
+    // need more tries), each round checked all or none.
     int hot = 0;
-    for (int round = 0; round < 20; round++) {
+    for (int round = 0; round < 400 && (round < 20 || hot < 3); round++) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
         pid_t pid = fork();
@@ -171,7 +173,7 @@ TEST(QvdbProcesses, CopyKilledMidwayLeavesAllOrNone)
         expect_one_copy(t.path(), round);
         qvdb_close_all();
     }
-    // Most kills land inside a transaction; otherwise this test proved nothing.
+    // Without a kill inside a transaction this test proved nothing.
     EXPECT_GT(hot, 0);
 }
 
