@@ -25,8 +25,6 @@ enum { SLOT_BLD = 0, SLOT_KER = 1, SLOT_FS = 2, SLOT_JPG = 4, SLOT_BLD2 = 5, SLO
 uint32_t byte_c(uint32_t v) { return (v >> 8) & 0xFF; }
 uint32_t byte_d(uint32_t v) { return v & 0xFF; }
 
-bool present(const upfw_entry &e) { return e.offset != 0 && e.size != 0; }
-
 // Memory edit of a boot-loader change on the 32- and 64-channel models: "mem=1024M"
 // becomes the given size and the kernel gets a vmalloc area. false when the result would
 // not fit the table's copy of "bootargs".
@@ -41,12 +39,6 @@ bool edit_memory(char (&args)[512], const char *size)
     return qv_copy_text(args, s.c_str()) == 0;
 }
 
-void print_version(uint32_t v)
-{
-    std::printf("version = %d.%d.%d.%d\n", static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF),
-                static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
-}
-
 void print_job(const flash_write_job &job)
 {
     std::printf("Update %s partition:\n", job.part_name);
@@ -57,37 +49,7 @@ void print_job(const flash_write_job &job)
     std::printf("flag\t    = 0x%08X\n", job.flag);
     std::printf("date\t    = %d/%d/%d\n", static_cast<int>(job.date >> 16), static_cast<int>((job.date >> 8) & 0xFF),
                 static_cast<int>(job.date & 0xFF));
-    print_version(job.version);
-}
-
-// The image check of every update, on the descriptor that the writers then read: what was
-// verified is what gets written, whatever happens to the path meanwhile.
-int verify_image(int fd, const upfw_header &hdr)
-{
-    for (const upfw_entry &e : hdr.entry) {
-        char name[53];
-        upfw_name(&e, name);
-        if (!name[0] || !upfw_present(&e))
-            continue;
-        std::printf("%s: \n", name);
-        std::printf("offset  = 0x%08X\n", e.offset);
-        std::printf("size    = 0x%08X (%d K)\n", e.size, static_cast<int>(e.size / 1024));
-        std::printf("addr    = 0x%08X\n", e.load_addr);
-        std::printf("flag    = 0x%08X\n", e.flag);
-        std::printf("date    = %d/%d/%d\n", static_cast<int>(e.date >> 16), static_cast<int>((e.date >> 8) & 0xFF),
-                    static_cast<int>(e.date & 0xFF));
-        std::printf("crc32   = 0x%08X\n", e.crc32);
-        print_version(e.version);
-        uint32_t crc;
-        if (upfw_entry_crc(fd, e.offset, e.size, &crc, "lseek output imager", "read output imager") != 0)
-            return -1;
-        if (check_img_crc(e.crc32, crc) != 0) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "check_img_crc %s failed\n", name);
-            return -1;
-        }
-    }
-    return 0;
+    upfw_print_version(job.version);
 }
 
 // Runs the procedure on the image opened once as fd; every read of the image, the
@@ -102,7 +64,9 @@ int run_update(int fd, const upfw_header &hdr, const char *image_path)
         return -4;
 
     std::printf("Verify image %s \n", image_path);
-    if (verify_image(fd, hdr) != 0) {
+    // On the descriptor that the writers then read: what was verified is what gets
+    // written, whatever happens to the path meanwhile.
+    if (upfw_verify_fd(fd, &hdr) != 0) {
         std::fflush(stdout);
         std::fputs("Verify update firmware faild!\n", stderr);
         return -2;
@@ -162,15 +126,15 @@ int run_update(int fd, const upfw_header &hdr, const char *image_path)
     const char *mem_size = nullptr;
     // Every chosen slot is present and so verified: an absent entry would point at the
     // header.
-    chosen[SLOT_BLD] = present(e[SLOT_BLD]) && byte_c(e[SLOT_BLD].version) == byte_c(ref) &&
+    chosen[SLOT_BLD] = upfw_present(&e[SLOT_BLD]) && byte_c(e[SLOT_BLD].version) == byte_c(ref) &&
                        byte_d(e[SLOT_BLD].version) > byte_d(ref);
     if (chosen[SLOT_BLD] && check_is_32ch_model())
         mem_size = "1224";
-    chosen[SLOT_BLD2] = present(e[SLOT_BLD2]) && byte_c(e[SLOT_BLD2].version) == byte_c(ref) &&
+    chosen[SLOT_BLD2] = upfw_present(&e[SLOT_BLD2]) && byte_c(e[SLOT_BLD2].version) == byte_c(ref) &&
                         byte_d(e[SLOT_BLD2].version) > byte_d(ref);
     if (check_is_3A10()) {
         chosen[SLOT_BLD] = false;
-        chosen[SLOT_BLD2] = present(e[SLOT_BLD2]) && byte_d(e[SLOT_BLD2].version) > byte_d(ref);
+        chosen[SLOT_BLD2] = upfw_present(&e[SLOT_BLD2]) && byte_d(e[SLOT_BLD2].version) > byte_d(ref);
         mem_size = chosen[SLOT_BLD2] ? "2048" : nullptr;
     }
     if (mem_size && !edit_memory(t.bootargs, mem_size)) {
@@ -180,16 +144,16 @@ int run_update(int fd, const upfw_header &hdr, const char *image_path)
     }
 
     const env_part_entry &logo = t.part[PART_LOGO];
-    chosen[SLOT_JPG] = present(e[SLOT_JPG]) && byte_c(e[SLOT_JPG].version) == byte_c(logo.version) &&
+    chosen[SLOT_JPG] = upfw_present(&e[SLOT_JPG]) && byte_c(e[SLOT_JPG].version) == byte_c(logo.version) &&
                        e[SLOT_JPG].version != logo.version;
 
-    if (!present(e[SLOT_FS])) {
+    if (!upfw_present(&e[SLOT_FS])) {
         std::fflush(stdout);
         std::fputs("No filesys image!\n", stderr);
         return -9;
     }
     chosen[SLOT_FS] = true;
-    if (!present(e[SLOT_KER]))
+    if (!upfw_present(&e[SLOT_KER]))
         return -8;
     chosen[SLOT_KER] = true;
 

@@ -58,6 +58,13 @@ int check_img_crc(uint32_t expected, uint32_t computed);
 // image_get_header_info. Returns the open descriptor, or -1.
 int upfw_open(const char *path, upfw_header *out);
 
+// Prints and checks every present, named entry of the image open as fd against its CRC:
+// the check of UPFW_verify, on a descriptor the caller goes on reading. 0 or -1.
+int upfw_verify_fd(int fd, const upfw_header *h);
+
+// "version = a.b.c.d" line of an entry or record version.
+void upfw_print_version(uint32_t v);
+
 // Present: offset and size both non-zero.
 bool upfw_present(const upfw_entry *e);
 // The entry's name as a text (the field may lack its NUL); out holds 53 bytes.

@@ -27,10 +27,15 @@ int date_year(uint32_t d) { return static_cast<int>(d >> 16); }
 int date_month(uint32_t d) { return static_cast<int>((d >> 8) & 0xFF); }
 int date_day(uint32_t d) { return static_cast<int>(d & 0xFF); }
 
-void print_version(uint32_t v)
+// The fields both the listing and the verification print; they differ in the size line.
+void print_entry_fields(const upfw_entry &e, const char *size_line)
 {
-    std::printf("version = %d.%d.%d.%d\n", static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF),
-                static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+    std::printf("offset  = 0x%08X\n", e.offset);
+    std::fputs(size_line, stdout);
+    std::printf("addr    = 0x%08X\n", e.load_addr);
+    std::printf("flag    = 0x%08X\n", e.flag);
+    std::printf("date    = %d/%d/%d\n", date_year(e.date), date_month(e.date), date_day(e.date));
+    std::printf("crc32   = 0x%08X\n", e.crc32);
 }
 
 // Copies the "cmd" entry into a new file beside the tool's path and renames it into place
@@ -106,6 +111,12 @@ void upfw_name(const upfw_entry *e, char out[53])
 }
 
 int check_img_crc(uint32_t expected, uint32_t computed) { return expected == computed ? 0 : -1; }
+
+void upfw_print_version(uint32_t v)
+{
+    std::printf("version = %d.%d.%d.%d\n", static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF),
+                static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+}
 
 int upfw_open(const char *path, upfw_header *out)
 {
@@ -186,14 +197,35 @@ int UPFW_list_intfo(const char *path)
             continue;
         std::printf("%s: \n", name);
         if (upfw_present(&e)) {
-            std::printf("offset  = 0x%08X\n", e.offset);
-            std::printf("size    = %d K\n", static_cast<int>(e.size / 1024));
-            std::printf("addr    = 0x%08X\n", e.load_addr);
-            std::printf("flag    = 0x%08X\n", e.flag);
-            std::printf("date    = %d/%d/%d\n", date_year(e.date), date_month(e.date), date_day(e.date));
-            std::printf("crc32   = 0x%08X\n", e.crc32);
+            char size_line[48];
+            std::snprintf(size_line, sizeof size_line, "size    = %d K\n", static_cast<int>(e.size / 1024));
+            print_entry_fields(e, size_line);
         }
-        print_version(e.version);
+        upfw_print_version(e.version);
+    }
+    return 0;
+}
+
+int upfw_verify_fd(int fd, const upfw_header *h)
+{
+    for (const upfw_entry &e : h->entry) {
+        char name[53];
+        upfw_name(&e, name);
+        if (!name[0] || !upfw_present(&e))
+            continue;
+        std::printf("%s: \n", name);
+        char size_line[48];
+        std::snprintf(size_line, sizeof size_line, "size    = 0x%08X (%d K)\n", e.size, static_cast<int>(e.size / 1024));
+        print_entry_fields(e, size_line);
+        upfw_print_version(e.version);
+        uint32_t crc;
+        if (upfw_entry_crc(fd, e.offset, e.size, &crc, "lseek output imager", "read output imager") != 0)
+            return -1;
+        if (check_img_crc(e.crc32, crc) != 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "check_img_crc %s failed\n", name);
+            return -1;
+        }
     }
     return 0;
 }
@@ -204,32 +236,9 @@ int UPFW_verify(const char *path)
     int fd = upfw_open(path, &h);
     if (fd < 0)
         return -1;
-    for (const upfw_entry &e : h.entry) {
-        char name[53];
-        upfw_name(&e, name);
-        if (!name[0] || !upfw_present(&e))
-            continue;
-        std::printf("%s: \n", name);
-        std::printf("offset  = 0x%08X\n", e.offset);
-        std::printf("size    = 0x%08X (%d K)\n", e.size, static_cast<int>(e.size / 1024));
-        std::printf("addr    = 0x%08X\n", e.load_addr);
-        std::printf("flag    = 0x%08X\n", e.flag);
-        std::printf("date    = %d/%d/%d\n", date_year(e.date), date_month(e.date), date_day(e.date));
-        std::printf("crc32   = 0x%08X\n", e.crc32);
-        print_version(e.version);
-        uint32_t crc;
-        if (upfw_entry_crc(fd, e.offset, e.size, &crc, "lseek output imager", "read output imager") != 0) {
-            ::close(fd);
-            return -1;
-        }
-        if (check_img_crc(e.crc32, crc) != 0) {
-            std::fprintf(stderr, "check_img_crc %s failed\n", name);
-            ::close(fd);
-            return -1;
-        }
-    }
+    int rc = upfw_verify_fd(fd, &h);
     ::close(fd);
-    return 0;
+    return rc;
 }
 
 int UPFW_analysis_img(const char *path)
