@@ -322,6 +322,21 @@ void end_op(sim_state *st, int cut)
     }
 }
 
+// The state of fd and the block holding offset; null with errno EINVAL when offset is off
+// the device (ENOTTY for a plain file).
+sim_state *block_at(int fd, int64_t offset, uint32_t *block)
+{
+    sim_state *st = state_of(fd);
+    if (!st)
+        return nullptr;
+    if (offset < 0 || offset >= st->size) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    *block = static_cast<uint32_t>(offset / st->erasesize);
+    return st;
+}
+
 bool is_nand(const sim_state &st) { return st.type == MTD_TYPE_NAND; }
 
 int erase_blocks(int fd, sim_state *st, uint32_t start, uint32_t length, bool skip_bad)
@@ -496,26 +511,20 @@ int mtd_get_info(int fd, mtd_geometry *out)
 
 int mtd_block_is_bad(int fd, int64_t offset)
 {
-    sim_state *st = state_of(fd);
+    uint32_t block;
+    sim_state *st = block_at(fd, offset, &block);
     if (!st)
         return -1;
-    if (offset < 0 || offset >= st->size) {
-        errno = EINVAL;
-        return -1;
-    }
-    return st->bad.count(static_cast<uint32_t>(offset / st->erasesize)) ? 1 : 0;
+    return st->bad.count(block) ? 1 : 0;
 }
 
 int mtd_mark_bad(int fd, int64_t offset)
 {
-    sim_state *st = state_of(fd);
+    uint32_t block;
+    sim_state *st = block_at(fd, offset, &block);
     if (!st)
         return -1;
-    if (offset < 0 || offset >= st->size) {
-        errno = EINVAL;
-        return -1;
-    }
-    st->bad.insert(static_cast<uint32_t>(offset / st->erasesize));
+    st->bad.insert(block);
     st->dirty = true;
     return 0;
 }
