@@ -222,17 +222,25 @@ int find_entry(const uint8_t *img, const char *name, uint32_t *entry, uint32_t *
 
 void not_terminated() { std::fprintf(stderr, "## Error: environment not terminated\n"); }
 
+// find_entry on the loaded image for a change: an unterminated text is reported, errno EINVAL.
+int find_for_change(const char *name, uint32_t *entry, uint32_t *entry_len, uint32_t *closing)
+{
+    int found = find_entry(g_image, name, entry, entry_len, closing);
+    if (found < 0) {
+        not_terminated();
+        errno = EINVAL;
+    }
+    return found;
+}
+
 int put(const char *name, const char *value, const char *overflow_name)
 {
     if (!g_image || !name)
         return -1;
     uint32_t entry = 0, elen = 0, closing = 0;
-    int found = find_entry(g_image, name, &entry, &elen, &closing);
-    if (found < 0) {
-        not_terminated();
-        errno = EINVAL;
+    int found = find_for_change(name, &entry, &elen, &closing);
+    if (found < 0)
         return -1;
-    }
     // The space is checked as if the old entry were gone, and before anything moves: a
     // refused set must not lose the old value from the image a later save writes.
     uint32_t end = closing - (found ? elen + 1 : 0);
@@ -463,12 +471,9 @@ int fw_setenv(int argc, char **argv)
         return -1;
     const char *name = argv[1];
     uint32_t entry = 0, elen = 0, closing = 0;
-    int found = find_entry(g_image, name, &entry, &elen, &closing);
-    if (found < 0) {
-        not_terminated();
-        errno = EINVAL;
+    int found = find_for_change(name, &entry, &elen, &closing);
+    if (found < 0)
         return -1;
-    }
     if (found && std::strcmp(name, "serial#") == 0) {
         std::fprintf(stderr, "Can't overwrite \"%s\"\n", name);
         errno = EROFS;
