@@ -102,20 +102,33 @@ int set_env_cmdline(const env_mtd_table *t)
     return 0;
 }
 
-int display_info(void)
+namespace {
+
+// The records of the partitions in use (by size for "show", by version for "version").
+void print_records(bool hex_size)
 {
-    std::printf("Corvane update version: %s \n", "1.0.1");
     env_mtd_table t;
     get_env_mtd_table(&t);
     for (int i = 0; i < PART_COUNT; i++) {
         const env_part_entry &rec = t.part[i];
-        if (rec.size == 0)
+        if ((hex_size ? rec.size : rec.version) == 0)
             continue;
         print_record_head(rec, t);
         char size_line[96];
-        qv_format(size_line, sizeof size_line, "\tsize    = 0x%08X (%d K)\n", rec.size, static_cast<int>(rec.size / 1024));
+        if (hex_size)
+            qv_format(size_line, sizeof size_line, "\tsize    = 0x%08X (%d K)\n", rec.size, static_cast<int>(rec.size / 1024));
+        else
+            qv_format(size_line, sizeof size_line, "\tsize    = %d K\n", static_cast<int>(rec.size / 1024));
         print_version_date(size_line, rec);
     }
+}
+
+} // namespace
+
+int display_info(void)
+{
+    std::printf("Corvane update version: %s \n", "1.0.1");
+    print_records(true);
     std::printf("\nMore details:\n");
     std::printf("\n");
     std::printf("Mtd information: ");
@@ -135,17 +148,7 @@ int display_info(void)
 void display_version(void)
 {
     std::printf("Corvane update version: %s\n", "0.1.0.1");
-    env_mtd_table t;
-    get_env_mtd_table(&t);
-    for (int i = 0; i < PART_COUNT; i++) {
-        const env_part_entry &rec = t.part[i];
-        if (rec.version == 0)
-            continue;
-        print_record_head(rec, t);
-        char size_line[64];
-        qv_format(size_line, sizeof size_line, "\tsize    = %d K\n", static_cast<int>(rec.size / 1024));
-        print_version_date(size_line, rec);
-    }
+    print_records(false);
 }
 
 int set_env_boot(int which)
