@@ -1,5 +1,6 @@
 #include "update/cli.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,11 +84,17 @@ const cli_option *find_option(int val)
 // Runs one setter option; returns 0 or -1 after its failure message.
 int run_setter(const cli_option &o, const char *arg)
 {
-    int rc;
-    if (o.kind == OPT_NUMBER)
-        rc = o.number_setter(std::strtoul(arg, nullptr, 0));
-    else
+    int rc = -1;
+    if (o.kind == OPT_NUMBER) {
+        // Only a whole number: "-S x" read as 0 would switch to the other system and reboot.
+        char *end = nullptr;
+        errno = 0;
+        unsigned long v = std::strtoul(arg, &end, 0);
+        if (arg[0] >= '0' && arg[0] <= '9' && *end == '\0' && errno == 0)
+            rc = o.number_setter(v);
+    } else {
         rc = o.text_setter(arg);
+    }
     if (rc == 0)
         return 0;
     std::fputs(o.failure, stderr);

@@ -447,6 +447,9 @@ TEST_F(UpdateSim, FailedSettersAndUnknownOptionsEndWithUsage)
         {{"-D"}, "Error: Unknow option\n"},
         {{"--sn"}, "Error: Unknow option\n"},
         {{"--uboot_ver", "x", "-u"}, "update uboot version faild.\n"},
+        {{"-S", "x"}, "switch system faild.\n"},
+        {{"-B", "-1"}, "set boot state faild.\n"},
+        {{"-D", "5s"}, "update bootdelay faild.\n"},
     };
     for (const RefusedCase &c : cases) {
         SCOPED_TRACE(c.args[0]);
