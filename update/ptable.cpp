@@ -120,8 +120,12 @@ int get_mtd_info(mtd_part_info out[PART_COUNT])
             if (colon == std::string::npos || colon == 0 || line.size() < quoted.size() ||
                 line.compare(line.size() - quoted.size(), quoted.size(), quoted) != 0)
                 continue;
-            std::string dev = "/dev/" + line.substr(0, colon);
-            if (dev.find('/', 5) == std::string::npos && qv_copy_text(out[i].dev, dev.c_str()) == 0)
+            // The kernel names every device mtd<number>; anything else ("..", a path) is
+            // no device to erase and write.
+            std::string name = line.substr(0, colon);
+            if (name.size() > 3 && name.compare(0, 3, "mtd") == 0 &&
+                name.find_first_not_of("0123456789", 3) == std::string::npos &&
+                qv_copy_text(out[i].dev, ("/dev/" + name).c_str()) == 0)
                 break;
             qv_copy_text(out[i].dev, "/dev/");
         }

@@ -77,7 +77,9 @@ TEST_F(Ptable, DevicesFoundByTheirExactName)
                                       "mtd1: 00020000 00010000 \"env\"\n"
                                       "mtd9: 02000000 00020000 \"rootfs1\"\n"
                                       "mtd5: 02000000 00020000 \"fs1\"\n"
-                                      "mtd6: 02000000 00020000 \"fs2\"\n"));
+                                      "mtd6: 02000000 00020000 \"fs2\"\n"
+                                      "..: 00800000 00020000 \"ker2\"\n"
+                                      "mtd2x: 00800000 00020000 \"logo\"\n"));
     mtd_part_info info[PART_COUNT];
     ASSERT_EQ(get_mtd_info(info), 0);
     EXPECT_STREQ(info[PART_UBOOT].dev, "/dev/mtd0");
@@ -85,6 +87,8 @@ TEST_F(Ptable, DevicesFoundByTheirExactName)
     EXPECT_STREQ(info[PART_FS2].dev, "/dev/mtd6");
     EXPECT_STREQ(info[PART_KER1].dev, "/dev/");
     EXPECT_STREQ(info[PART_KER1].name, "ker1");
+    EXPECT_STREQ(info[PART_KER2].dev, "/dev/") << "only mtd<number> names a device";
+    EXPECT_STREQ(info[PART_LOGO].dev, "/dev/");
     ::unlink(rpath("/proc/mtd").c_str());
     EXPECT_EQ(capture([&] { return get_mtd_info(info); }).rc, -1);
 }
