@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/update/sim_root.h"
@@ -124,4 +127,60 @@ TEST_F(MtdSim, PowerCutDoesTheOperationInPartAndStopsEverything)
     EXPECT_EQ(mtd_pwrite(fd, "\0", 1, kBlock), -1);
     EXPECT_EQ(at(kBlock, 1), "\xFF");
     mtd_close(fd);
+}
+
+TEST_F(MtdSim, TwoHandlesOnOneDeviceShareItsState)
+{
+    int a = open_dev("type=nand\nerasesize=16384\nwritesize=512\noobsize=16\ncut_after=1\n");
+    int b = mtd_open(rpath("/dev/mtd3").c_str(), O_RDWR);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(mtd_mark_bad(b, 3 * kBlock), 0);
+    EXPECT_EQ(mtd_block_is_bad(a, 3 * kBlock), 1);
+    std::string page(kPage, 'A');
+    EXPECT_EQ(mtd_pwrite(a, page.data(), kPage, 0), static_cast<ssize_t>(kPage));
+    errno = 0;
+    EXPECT_EQ(mtd_pwrite(b, page.data(), kPage, 0), -1) << "programmed through the other handle";
+    EXPECT_EQ(errno, EIO);
+
+    // The refused write above was the cut; its state is on disk with both handles open.
+    std::string sidecar = get_file("/dev/mtd3.sim");
+    EXPECT_NE(sidecar.find("\nbad=3\n"), std::string::npos) << sidecar;
+    EXPECT_NE(sidecar.find("\nprogrammed=0\n"), std::string::npos) << sidecar;
+    EXPECT_NE(sidecar.find("\nops=2\n"), std::string::npos) << sidecar;
+    mtd_close(a);
+    mtd_close(b);
+
+    // A later open reloads it (with the power back on).
+    sidecar = get_file("/dev/mtd3.sim");
+    size_t cut = sidecar.find("cut_after=1\n");
+    ASSERT_NE(cut, std::string::npos);
+    set_sidecar("/dev/mtd3", sidecar.erase(cut, 12));
+    a = mtd_open(rpath("/dev/mtd3").c_str(), O_RDWR);
+    EXPECT_EQ(mtd_block_is_bad(a, 3 * kBlock), 1);
+    EXPECT_EQ(mtd_pwrite(a, page.data(), kPage, 0), -1);
+    EXPECT_EQ(mtd_pwrite(a, page.data(), kPage, kPage), static_cast<ssize_t>(kPage));
+    mtd_close(a);
+}
+
+TEST_F(MtdSim, ProcessEndingWithoutCloseLeavesItsState)
+{
+    make_mtd("/dev/mtd3", 4 * kBlock, "type=nand\nerasesize=16384\nwritesize=512\noobsize=16\n");
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = mtd_open(rpath("/dev/mtd3").c_str(), O_RDWR);
+        std::string page(kPage, 'C');
+        bool ok = fd >= 0 && mtd_pwrite(fd, page.data(), kPage, kPage) == static_cast<ssize_t>(kPage) &&
+                  mtd_mark_bad(fd, 2 * kBlock) == 0;
+        std::exit(ok ? 0 : 1); // no mtd_close
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string sidecar = get_file("/dev/mtd3.sim");
+    EXPECT_NE(sidecar.find("\nbad=2\n"), std::string::npos) << sidecar;
+    EXPECT_NE(sidecar.find("\nprogrammed=1\n"), std::string::npos) << sidecar;
+    EXPECT_NE(sidecar.find("\nops=1\n"), std::string::npos) << sidecar;
+    EXPECT_EQ(at(kPage, 1), "C");
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "common/fileio.h"
@@ -18,7 +19,11 @@ const std::string &sim_root()
         const char *d = ::mkdtemp(tmpl);
         std::string r = d ? d : "/tmp/qvu.fallback";
         ::setenv("QV_SIM_ROOT", r.c_str(), 1);
+        // Only by the process that made it: a forked child's exit leaves it to the parent.
+        static const pid_t owner = ::getpid();
         std::atexit([] {
+            if (::getpid() != owner)
+                return;
             std::error_code ec;
             std::filesystem::remove_all(sim_root(), ec);
         });
