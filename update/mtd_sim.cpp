@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/fileio.h"
+#include "update/split.h"
 
 namespace {
 
@@ -49,19 +50,7 @@ struct sim_state {
 std::map<std::pair<dev_t, ino_t>, std::unique_ptr<sim_state>> g_devices;
 std::map<int, sim_state *> g_open;
 
-template <typename F> void for_each_item(const std::string &v, F &&f)
-{
-    size_t i = 0;
-    while (i < v.size()) {
-        size_t end = v.find(',', i);
-        if (end == std::string::npos)
-            end = v.size();
-        std::string item = v.substr(i, end - i);
-        if (!item.empty())
-            f(item);
-        i = end + 1;
-    }
-}
+template <typename F> void for_each_item(const std::string &v, F &&f) { for_each_piece(v, ',', f); }
 
 // Calls f(first, count) for each number or range a-b of a list; a range counts at most 2^24.
 template <typename F> void for_each_range(const std::string &v, F &&f)
@@ -139,16 +128,10 @@ bool load(const std::string &sidecar, const std::string &data_path, sim_state *s
     st->sidecar = sidecar;
     st->size = static_cast<uint32_t>(sb.st_size);
     std::string programmed;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos)
-            nl = text.size();
-        std::string line = text.substr(pos, nl - pos);
-        pos = nl + 1;
+    for_each_piece(text, '\n', [&](const std::string &line) {
         size_t eq = line.find('=');
         if (eq == std::string::npos)
-            continue;
+            return;
         std::string k = line.substr(0, eq), v = line.substr(eq + 1);
         unsigned long n = std::strtoul(v.c_str(), nullptr, 0);
         if (k == "type")
@@ -178,7 +161,7 @@ bool load(const std::string &sidecar, const std::string &data_path, sim_state *s
                 st->weak[page] = colon == std::string::npos ? -1 : std::strtol(item.c_str() + colon + 1, nullptr, 0);
             });
         }
-    }
+    });
     if (st->erasesize == 0)
         st->erasesize = 0x10000;
     if (st->writesize == 0)

@@ -10,6 +10,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "update/fw_env.h"
+#include "update/split.h"
 
 const char *const g_part_names[PART_COUNT + 1] = {"uboot", "env", "logo", "ker1", "ker2", "fs1",
                                                   "fs2",   "cfg", "oem",  "rsd",  "all"};
@@ -107,28 +108,26 @@ int get_mtd_info(mtd_part_info out[PART_COUNT])
         // Lines read `mtd3: 00800000 00020000 "ker1"`; the quoted name must match whole, so
         // that "fs1" does not find a partition named "rootfs1".
         std::string quoted = std::string("\"") + g_part_names[i] + "\"";
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t nl = text.find('\n', pos);
-            if (nl == std::string::npos)
-                nl = text.size();
-            std::string line = text.substr(pos, nl - pos);
-            pos = nl + 1;
+        bool found = false;
+        for_each_piece(text, '\n', [&](std::string line) {
+            if (found)
+                return;
             while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
                 line.pop_back();
             size_t colon = line.find(':');
             if (colon == std::string::npos || colon == 0 || line.size() < quoted.size() ||
                 line.compare(line.size() - quoted.size(), quoted.size(), quoted) != 0)
-                continue;
+                return;
             // The kernel names every device mtd<number>; anything else ("..", a path) is
             // no device to erase and write.
             std::string name = line.substr(0, colon);
             if (name.size() > 3 && name.compare(0, 3, "mtd") == 0 &&
                 name.find_first_not_of("0123456789", 3) == std::string::npos &&
                 qv_copy_text(out[i].dev, ("/dev/" + name).c_str()) == 0)
-                break;
-            qv_copy_text(out[i].dev, "/dev/");
-        }
+                found = true;
+            else
+                qv_copy_text(out[i].dev, "/dev/");
+        });
     }
     return 0;
 }
