@@ -7,6 +7,7 @@
 #include "update/runner.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -21,11 +22,15 @@ void upd_sim_log(const std::string &line)
     std::string dir = std::string(qv_root()) + "/sim";
     if (::access(dir.c_str(), F_OK) != 0)
         return;
+    // Appended, not rewritten: no rereading of the whole log per line, and two processes
+    // logging at once keep both their lines.
     std::string log = dir + "/commands.log";
-    std::string old;
-    qv_read_file(log.c_str(), &old);
-    old += line + "\n";
-    qv_write_file(log.c_str(), old.data(), old.size(), 0644);
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    std::string text = line + "\n";
+    qv_write_all(fd, text.data(), text.size());
+    ::close(fd);
 }
 
 namespace {
