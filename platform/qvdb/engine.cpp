@@ -201,7 +201,10 @@ struct Blob {
     size_t n;
 };
 
-void bind_arg(sqlite3_stmt *st, int i, const char *v) { sqlite3_bind_text(st, i, v, -1, SQLITE_STATIC); }
+void bind_arg(sqlite3_stmt *st, int i, const char *v)
+{
+    sqlite3_bind_text(st, i, v, -1, SQLITE_STATIC);
+}
 void bind_arg(sqlite3_stmt *st, int i, int32_t v) { sqlite3_bind_int(st, i, v); }
 void bind_arg(sqlite3_stmt *st, int i, Blob b)
 {

@@ -33,16 +33,12 @@ int read_camera(const char *db, camera_param *row, int chn)
 
 int write_camera(const char *db, const camera_param *row)
 {
-    return row ? qvdb_write(db, "camera", row, sizeof *row) : -1;
+    return qvdb_write(db, "camera", row, sizeof *row);
 }
 
 int read_cameras(const char *db, camera_param *rows, int *count)
 {
-    int n = 0;
-    int rc = qvdb_read_many(db, "camera", rows, sizeof rows[0], QV_CAMERA_CHANNELS, &n, 0);
-    if (count)
-        *count = n;
-    return rc;
+    return qvdb_read_many(db, "camera", rows, sizeof rows[0], QV_CAMERA_CHANNELS, count, 0);
 }
 
 int write_camera_ip(const char *db, int chn, const char *ip)
@@ -74,7 +70,7 @@ int read_ipc_model(const char *db, ipc_model_info *row, int id)
 
 int write_ipc_model(const char *db, const ipc_model_info *row)
 {
-    return row ? qvdb_write(db, "ipc_model", row, sizeof *row) : -1;
+    return qvdb_write(db, "ipc_model", row, sizeof *row);
 }
 
 int read_ipc_models_by_protocol(const char *db, ipc_model_info **rows, int protocol, int *count)
@@ -129,7 +125,7 @@ void release_ipc_protocol(ipc_protocol_info **rows)
 
 int write_ipc_protocol(const char *db, const ipc_protocol_info *row)
 {
-    return row ? qvdb_write(db, "ipc_protocol", row, sizeof *row) : -1;
+    return qvdb_write(db, "ipc_protocol", row, sizeof *row);
 }
 
 int qvdb_camera_defaults(const char *db)
