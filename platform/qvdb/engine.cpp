@@ -573,19 +573,26 @@ bool row_is_empty(const qvdb_kind *k, const unsigned char *row)
     return true;
 }
 
-// Stores the set of (k1, k2): the rows up to the last one that holds anything.
-int store_set(Conn *c, const Target &t, const void *rows, int n_rows, int32_t k1, int32_t k2)
+// The rows of a set worth storing: those up to the last one that holds anything.
+int used_rows(const qvdb_kind *k, const void *rows, int n_rows)
 {
-    if (delete_rows(c, t, k1, k2) != 0)
-        return -1;
-    const qvdb_kind *k = t.kind;
     const unsigned char *in = static_cast<const unsigned char *>(rows);
     int n = n_rows;
     while (n > 0 && row_is_empty(k, in + static_cast<size_t>(n - 1) * k->size))
         n--;
+    return n;
+}
+
+// Stores rows[0..n-1] as the set of (k1, k2), in place of what it held.
+int store_set(Conn *c, const Target &t, const void *rows, int n, int32_t k1, int32_t k2)
+{
+    if (delete_rows(c, t, k1, k2) != 0)
+        return -1;
+    const qvdb_kind *k = t.kind;
     std::string buf(k->size, '\0');
     for (int i = 0; i < n; i++) {
-        std::memcpy(buf.data(), in + static_cast<size_t>(i) * k->size, k->size);
+        std::memcpy(buf.data(), static_cast<const char *>(rows) + static_cast<size_t>(i) * k->size,
+                    k->size);
         qvdb_set_keys(k, buf.data(), k1, k2);
         if (put_row(c, t, k1, k2, i, buf.data()) != 0)
             return -1;
@@ -828,7 +835,8 @@ int qvdb_replace_set(const char *db, const char *kind, const void *rows, size_t 
     if (resolve(kind, size, &t) != 0 || check_set_args(t, rows, n_rows) != 0 ||
         check_keys(t.kind, k1, k2) != 0)
         return -1;
-    return with_conn(db, true, [&](Conn *c) { return store_set(c, t, rows, n_rows, k1, k2); });
+    int n = used_rows(t.kind, rows, n_rows);
+    return with_conn(db, true, [&](Conn *c) { return store_set(c, t, rows, n, k1, k2); });
 }
 
 int qvdb_copy_set(const char *db, const char *kind, const void *rows, size_t size, int n_rows,
@@ -838,9 +846,10 @@ int qvdb_copy_set(const char *db, const char *kind, const void *rows, size_t siz
     if (resolve(kind, size, &t) != 0 || check_set_args(t, rows, n_rows) != 0 ||
         !key_in_range(t.kind, 1, k2))
         return -1;
+    int used = used_rows(t.kind, rows, n_rows);
     return with_conn(db, true, [&](Conn *c) {
         return each_in_mask(t.kind, mask,
-                            [&](int n) { return store_set(c, t, rows, n_rows, n, k2); });
+                            [&](int n) { return store_set(c, t, rows, used, n, k2); });
     });
 }
 
