@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/clock.h"
 #include "common/fileio.h"
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
@@ -105,11 +106,14 @@ void set_error(const char *fmt, ...)
     va_end(ap);
 }
 
-int64_t now_ms()
+// How long a writer waits out other processes' locks.
+constexpr int64_t kWaitMs = 5000;
+
+// One step of a lock wait. Not qv_sleep_ms: the time divisor would make the waits spin.
+void wait_step()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
 }
 
 // Waits out another process's lock for up to 5 s in short steps. SQLite's own handler backs
@@ -118,11 +122,10 @@ int busy_wait(void *, int count)
 {
     thread_local int64_t start;
     if (count == 0)
-        start = now_ms();
-    if (now_ms() - start >= 5000)
+        start = qv_monotonic_ms();
+    if (qv_monotonic_ms() - start >= kWaitMs)
         return 0;
-    timespec ts = {0, 1000000};
-    nanosleep(&ts, nullptr);
+    wait_step();
     return 1;
 }
 
@@ -153,10 +156,10 @@ int queue_take(int fd, off_t byte, int64_t deadline)
         if (queue_lock(fd, byte, F_WRLCK) == 0)
             return 0;
         // Anything but a conflict (no lock support) only costs the order.
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || now_ms() >= deadline)
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
+            qv_monotonic_ms() >= deadline)
             return -1;
-        timespec ts = {0, 1000000};
-        nanosleep(&ts, nullptr);
+        wait_step();
     }
 }
 
@@ -164,7 +167,7 @@ void queue_enter(Conn *c)
 {
     if (c->queue_fd < 0)
         return;
-    int64_t deadline = now_ms() + 5000;
+    int64_t deadline = qv_monotonic_ms() + kWaitMs;
     if (queue_take(c->queue_fd, kQueueTurnstile, deadline) != 0)
         return;
     queue_take(c->queue_fd, kQueueWriter, deadline);
