@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/clock.h"
 #include "common/fileio.h"
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
@@ -105,11 +106,14 @@ void set_error(const char *fmt, ...)
     va_end(ap);
 }
 
-int64_t now_ms()
+// How long a writer waits out other processes' locks.
+constexpr int64_t kWaitMs = 5000;
+
+// One step of a lock wait. Not qv_sleep_ms: the time divisor would make the waits spin.
+void wait_step()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
 }
 
 // Waits out another process's lock for up to 5 s in short steps. SQLite's own handler backs
@@ -118,11 +122,10 @@ int busy_wait(void *, int count)
 {
     thread_local int64_t start;
     if (count == 0)
-        start = now_ms();
-    if (now_ms() - start >= 5000)
+        start = qv_monotonic_ms();
+    if (qv_monotonic_ms() - start >= kWaitMs)
         return 0;
-    timespec ts = {0, 1000000};
-    nanosleep(&ts, nullptr);
+    wait_step();
     return 1;
 }
 
@@ -153,10 +156,10 @@ int queue_take(int fd, off_t byte, int64_t deadline)
         if (queue_lock(fd, byte, F_WRLCK) == 0)
             return 0;
         // Anything but a conflict (no lock support) only costs the order.
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || now_ms() >= deadline)
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
+            qv_monotonic_ms() >= deadline)
             return -1;
-        timespec ts = {0, 1000000};
-        nanosleep(&ts, nullptr);
+        wait_step();
     }
 }
 
@@ -164,7 +167,7 @@ void queue_enter(Conn *c)
 {
     if (c->queue_fd < 0)
         return;
-    int64_t deadline = now_ms() + 5000;
+    int64_t deadline = qv_monotonic_ms() + kWaitMs;
     if (queue_take(c->queue_fd, kQueueTurnstile, deadline) != 0)
         return;
     queue_take(c->queue_fd, kQueueWriter, deadline);
@@ -182,6 +185,115 @@ int sql_fail(Conn *c, const char *what)
 {
     set_error("%s: %s", what, sqlite3_errmsg(c->db));
     return -1;
+}
+
+
+sqlite3_stmt *stmt(Conn *c, Stmt s)
+{
+    if (!c->st[s] && sqlite3_prepare_v3(c->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT,
+                                        &c->st[s], nullptr) != SQLITE_OK) {
+        sql_fail(c, "prepare");
+        return nullptr;
+    }
+    return c->st[s];
+}
+
+// A blob argument (bound without a copy: it must outlive the statement's use).
+struct Blob {
+    const void *p;
+    size_t n;
+};
+
+void bind_arg(sqlite3_stmt *st, int i, const char *v)
+{
+    sqlite3_bind_text(st, i, v, -1, SQLITE_STATIC);
+}
+void bind_arg(sqlite3_stmt *st, int i, int32_t v) { sqlite3_bind_int(st, i, v); }
+void bind_arg(sqlite3_stmt *st, int i, Blob b)
+{
+    sqlite3_bind_blob(st, i, b.p, static_cast<int>(b.n), SQLITE_STATIC);
+}
+
+// One use of a statement: prepared and bound (?1, ?2, ... in order) on entry, reset with its
+// bindings cleared on exit whatever happened, so it holds no read lock. st is null when it
+// could not be prepared (the error is set).
+struct StmtUse {
+    sqlite3_stmt *st;
+    template <typename... A>
+    StmtUse(Conn *c, Stmt s, A... args) : st(stmt(c, s))
+    {
+        int i = 1;
+        if (st)
+            (bind_arg(st, i++, args), ...);
+    }
+    ~StmtUse()
+    {
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+    StmtUse(const StmtUse &) = delete;
+    StmtUse &operator=(const StmtUse &) = delete;
+};
+
+// Runs a statement that returns no rows; what names it in the error.
+template <typename... A>
+int exec(Conn *c, const char *what, Stmt s, A... args)
+{
+    StmtUse u(c, s, args...);
+    if (!u.st)
+        return -1;
+    return sqlite3_step(u.st) == SQLITE_DONE ? 0 : sql_fail(c, what);
+}
+
+// Runs a statement that returns at most one row: 0 none, -1 failure, else what fn(st) gives
+// for the row.
+template <typename F, typename... A>
+int one_row(Conn *c, const char *what, F fn, Stmt s, A... args)
+{
+    StmtUse u(c, s, args...);
+    if (!u.st)
+        return -1;
+    int r = sqlite3_step(u.st);
+    if (r == SQLITE_DONE)
+        return 0;
+    if (r != SQLITE_ROW)
+        return sql_fail(c, what);
+    return fn(u.st);
+}
+
+// Calls fn(st) for each row of a statement until it returns false.
+template <typename F, typename... A>
+int each_row(Conn *c, const char *what, F fn, Stmt s, A... args)
+{
+    StmtUse u(c, s, args...);
+    if (!u.st)
+        return -1;
+    int r;
+    while ((r = sqlite3_step(u.st)) == SQLITE_ROW)
+        if (!fn(u.st))
+            return 0;
+    return r == SQLITE_DONE ? 0 : sql_fail(c, what);
+}
+
+// Runs fn() inside one write transaction: committed when it returns 0, nothing of it left
+// otherwise. Calls fn makes on this connection join it (depth).
+template <typename F>
+int in_transaction(Conn *c, F fn)
+{
+    int rc = exec(c, "begin", S_BEGIN_IMMEDIATE);
+    if (rc != 0)
+        return -1;
+    c->depth = 1;
+    rc = fn();
+    c->depth = 0;
+    if (rc == 0)
+        rc = exec(c, "commit", S_COMMIT);
+    // A failed COMMIT leaves the transaction open as well.
+    if (rc != 0 && !sqlite3_get_autocommit(c->db))
+        exec(c, "rollback", S_ROLLBACK);
+    return rc == 0 ? 0 : -1;
 }
 
 void close_conn(Conn *c)
@@ -235,17 +347,12 @@ int ensure_schema(Conn *c)
         return sql_fail(c, "schema version");
     if (version == 1)
         return 0;
-    if (sqlite3_exec(c->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sql_fail(c, "schema");
-    if (sqlite3_exec(c->db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        sqlite3_exec(c->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sql_fail(c, "schema");
-        sqlite3_exec(c->db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return -1;
-    }
-    return 0;
+    return in_transaction(c, [&] {
+        return sqlite3_exec(c->db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK
+                   ? 0
+                   : sql_fail(c, "schema");
+    });
 }
-
 Conn *open_conn(const char *path)
 {
     int fd = create_file(path);
@@ -319,40 +426,6 @@ Conn *get_conn(const char *db)
     return c;
 }
 
-sqlite3_stmt *stmt(Conn *c, Stmt s)
-{
-    if (!c->st[s] && sqlite3_prepare_v3(c->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT,
-                                        &c->st[s], nullptr) != SQLITE_OK) {
-        sql_fail(c, "prepare");
-        return nullptr;
-    }
-    return c->st[s];
-}
-
-// Resets a statement after use, whatever happened, so it holds no read lock.
-struct StmtUse {
-    sqlite3_stmt *s;
-    explicit StmtUse(sqlite3_stmt *st) : s(st) {}
-    ~StmtUse()
-    {
-        if (s) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    }
-    StmtUse(const StmtUse &) = delete;
-    StmtUse &operator=(const StmtUse &) = delete;
-};
-
-int run_simple(Conn *c, Stmt s)
-{
-    sqlite3_stmt *st = stmt(c, s);
-    if (!st)
-        return -1;
-    StmtUse u(st);
-    return sqlite3_step(st) == SQLITE_DONE ? 0 : sql_fail(c, kSql[s]);
-}
-
 // Runs fn(c) with the connection locked. write: inside one write transaction (joining the
 // caller's when qvdb_transaction holds one on this thread).
 template <typename F>
@@ -365,19 +438,9 @@ int with_conn(const char *db, bool write, F fn)
     if (!write || c->depth > 0)
         return fn(c);
     queue_enter(c);
-    int rc = run_simple(c, S_BEGIN_IMMEDIATE);
-    if (rc == 0) {
-        c->depth = 1;
-        rc = fn(c);
-        c->depth = 0;
-        if (rc == 0)
-            rc = run_simple(c, S_COMMIT);
-        // A failed COMMIT leaves the transaction open; nothing of it may remain.
-        if (rc != 0 && !sqlite3_get_autocommit(c->db))
-            run_simple(c, S_ROLLBACK);
-    }
+    int rc = in_transaction(c, [&] { return fn(c); });
     queue_leave(c);
-    return rc == 0 ? 0 : -1;
+    return rc;
 }
 
 // A kind name or whitelisted table name, resolved: the kind and the text stored as "kind".
@@ -386,7 +449,7 @@ struct Target {
     const char *store;
 };
 
-int resolve(const char *name, size_t size, Target *t)
+int resolve_kind(const char *name, Target *t)
 {
     t->kind = nullptr;
     t->store = name;
@@ -405,19 +468,29 @@ int resolve(const char *name, size_t size, Target *t)
         set_error("unknown kind or table");
         return -1;
     }
-    if (size != k->size) {
-        set_error("%s: row of %zu bytes, not %u", k->name, size, k->size);
-        return -1;
-    }
     t->kind = k;
     return 0;
 }
 
+// resolve_kind, and size must be the kind's record size.
+int resolve(const char *name, size_t size, Target *t)
+{
+    if (resolve_kind(name, t) != 0)
+        return -1;
+    if (size != t->kind->size) {
+        set_error("%s: row of %zu bytes, not %u", t->kind->name, size, t->kind->size);
+        t->kind = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+int32_t key_min(const qvdb_kind *k, int i) { return i < k->nkeys ? k->key[i].min : 0; }
+int32_t key_max(const qvdb_kind *k, int i) { return i < k->nkeys ? k->key[i].max : 0; }
+
 bool key_in_range(const qvdb_kind *k, int i, int32_t v)
 {
-    if (i >= k->nkeys)
-        return v == 0;
-    return v >= k->key[i].min && v <= k->key[i].max;
+    return v >= key_min(k, i) && v <= key_max(k, i);
 }
 
 int check_keys(const qvdb_kind *k, int32_t k1, int32_t k2)
@@ -437,31 +510,25 @@ int32_t key_from_row(const qvdb_kind *k, int i, const void *row)
     return v;
 }
 
+// fn(n) for every bit n of mask that is a first key in range; stops at the first failure.
+template <typename F>
+int each_in_mask(const qvdb_kind *k, uint64_t mask, F fn)
+{
+    for (int n = 0; n < 64; n++)
+        if ((mask >> n & 1) && key_in_range(k, 0, n) && fn(n) != 0)
+            return -1;
+    return 0;
+}
+
 int put_row(Conn *c, const Target &t, int32_t k1, int32_t k2, int32_t k3, const void *row,
             Stmt s = S_ROW_PUT)
 {
-    sqlite3_stmt *st = stmt(c, s);
-    if (!st)
-        return -1;
-    StmtUse u(st);
-    sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, k1);
-    sqlite3_bind_int(st, 3, k2);
-    sqlite3_bind_int(st, 4, k3);
-    sqlite3_bind_blob(st, 5, row, static_cast<int>(t.kind->size), SQLITE_STATIC);
-    return sqlite3_step(st) == SQLITE_DONE ? 0 : sql_fail(c, "store row");
+    return exec(c, "store row", s, t.store, k1, k2, k3, Blob{row, t.kind->size});
 }
 
 int delete_rows(Conn *c, const Target &t, int32_t k1, int32_t k2)
 {
-    sqlite3_stmt *st = stmt(c, S_ROW_DELETE);
-    if (!st)
-        return -1;
-    StmtUse u(st);
-    sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, k1);
-    sqlite3_bind_int(st, 3, k2);
-    return sqlite3_step(st) == SQLITE_DONE ? 0 : sql_fail(c, "delete row");
+    return exec(c, "delete row", S_ROW_DELETE, t.store, k1, k2);
 }
 
 // Copies a stored blob into out when it has the record's size. 1 copied, 0 wrong size.
@@ -474,26 +541,21 @@ int take_blob(sqlite3_stmt *st, int col, const qvdb_kind *k, void *out)
     return 1;
 }
 
-// Reads one row: 1 found, 0 missing, -1 failure. A stored row of the wrong size is refused.
+// take_blob for a single row, whose wrong size is a failure: 1 copied, -1 refused.
+int take_row(sqlite3_stmt *st, const qvdb_kind *k, void *out)
+{
+    if (take_blob(st, 0, k, out))
+        return 1;
+    set_error("%s: stored row has the wrong size", k->name);
+    return -1;
+}
+
+// Reads one row: 1 found, 0 missing, -1 failure.
 int get_row(Conn *c, const Target &t, int32_t k1, int32_t k2, void *row)
 {
-    sqlite3_stmt *st = stmt(c, S_ROW_GET);
-    if (!st)
-        return -1;
-    StmtUse u(st);
-    sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-    sqlite3_bind_int(st, 2, k1);
-    sqlite3_bind_int(st, 3, k2);
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE)
-        return 0;
-    if (rc != SQLITE_ROW)
-        return sql_fail(c, "read row");
-    if (!take_blob(st, 0, t.kind, row)) {
-        set_error("%s: stored row has the wrong size", t.kind->name);
-        return -1;
-    }
-    return 1;
+    return one_row(
+        c, "read row", [&](sqlite3_stmt *st) { return take_row(st, t.kind, row); }, S_ROW_GET,
+        t.store, k1, k2);
 }
 
 // True when the row holds nothing but its key fields.
@@ -514,19 +576,26 @@ bool row_is_empty(const qvdb_kind *k, const unsigned char *row)
     return true;
 }
 
-// Stores the set of (k1, k2): the rows up to the last one that holds anything.
-int store_set(Conn *c, const Target &t, const unsigned char *rows, int n_rows, int32_t k1,
-              int32_t k2)
+// The rows of a set worth storing: those up to the last one that holds anything.
+int used_rows(const qvdb_kind *k, const void *rows, int n_rows)
+{
+    const unsigned char *in = static_cast<const unsigned char *>(rows);
+    int n = n_rows;
+    while (n > 0 && row_is_empty(k, in + static_cast<size_t>(n - 1) * k->size))
+        n--;
+    return n;
+}
+
+// Stores rows[0..n-1] as the set of (k1, k2), in place of what it held.
+int store_set(Conn *c, const Target &t, const void *rows, int n, int32_t k1, int32_t k2)
 {
     if (delete_rows(c, t, k1, k2) != 0)
         return -1;
     const qvdb_kind *k = t.kind;
-    int n = n_rows;
-    while (n > 0 && row_is_empty(k, rows + static_cast<size_t>(n - 1) * k->size))
-        n--;
     std::string buf(k->size, '\0');
     for (int i = 0; i < n; i++) {
-        std::memcpy(buf.data(), rows + static_cast<size_t>(i) * k->size, k->size);
+        std::memcpy(buf.data(), static_cast<const char *>(rows) + static_cast<size_t>(i) * k->size,
+                    k->size);
         qvdb_set_keys(k, buf.data(), k1, k2);
         if (put_row(c, t, k1, k2, i, buf.data()) != 0)
             return -1;
@@ -547,15 +616,16 @@ int check_set_args(const Target &t, const void *rows, int n_rows)
     return 0;
 }
 
-int resolve_named(const char *kind, const char *name, size_t size, Target *t)
+// The kind is keyed by a text and name (unless null) is a valid one.
+int check_named(const Target &t, const char *name)
 {
-    if (resolve(kind, size, t) != 0)
-        return -1;
-    if (!t->kind->named) {
-        set_error("%s is not keyed by a name", t->kind->name);
+    if (!t.kind->named) {
+        set_error("%s is not keyed by a name", t.kind->name);
         return -1;
     }
-    size_t len = name ? std::strlen(name) : 0;
+    if (name == nullptr)
+        return 0;
+    size_t len = std::strlen(name);
     if (len == 0 || len > 255) {
         set_error("bad row name");
         return -1;
@@ -571,20 +641,26 @@ int param_get(const char *db, const char *key, std::string *out)
         return -1;
     }
     return with_conn(db, false, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_PARAM_GET);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-        int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE)
-            return 0;
-        if (rc != SQLITE_ROW)
-            return sql_fail(c, "read parameter");
-        const unsigned char *v = sqlite3_column_text(st, 0);
-        out->assign(v ? reinterpret_cast<const char *>(v) : "");
-        return 1;
+        return one_row(
+            c, "read parameter",
+            [&](sqlite3_stmt *st) {
+                const unsigned char *v = sqlite3_column_text(st, 0);
+                out->assign(v ? reinterpret_cast<const char *>(v) : "");
+                return 1;
+            },
+            S_PARAM_GET, key);
     });
+}
+
+int write_key(const char *db, const Target &t, const void *row, int32_t k1, int32_t k2)
+{
+    if (check_keys(t.kind, k1, k2) != 0)
+        return -1;
+    if (t.kind->set_max > 0) {
+        set_error("%s: sets are written whole", t.kind->name);
+        return -1;
+    }
+    return with_conn(db, true, [&](Conn *c) { return put_row(c, t, k1, k2, 0, row); });
 }
 
 } // namespace
@@ -615,13 +691,9 @@ int qvdb_write_key(const char *db, const char *kind, const void *row, size_t siz
                    int32_t k2)
 {
     Target t;
-    if (resolve(kind, size, &t) != 0 || !row || check_keys(t.kind, k1, k2) != 0)
+    if (resolve(kind, size, &t) != 0 || !row)
         return -1;
-    if (t.kind->set_max > 0) {
-        set_error("%s: sets are written whole", t.kind->name);
-        return -1;
-    }
-    return with_conn(db, true, [&](Conn *c) { return put_row(c, t, k1, k2, 0, row); });
+    return write_key(db, t, row, k1, k2);
 }
 
 int qvdb_write(const char *db, const char *kind, const void *row, size_t size)
@@ -629,8 +701,7 @@ int qvdb_write(const char *db, const char *kind, const void *row, size_t size)
     Target t;
     if (resolve(kind, size, &t) != 0 || !row)
         return -1;
-    return qvdb_write_key(db, kind, row, size, key_from_row(t.kind, 0, row),
-                          key_from_row(t.kind, 1, row));
+    return write_key(db, t, row, key_from_row(t.kind, 0, row), key_from_row(t.kind, 1, row));
 }
 
 int qvdb_read_many(const char *db, const char *kind, void *rows, size_t size, int max,
@@ -647,52 +718,33 @@ int qvdb_read_many(const char *db, const char *kind, void *rows, size_t size, in
         return -1;
     }
     unsigned char *out = static_cast<unsigned char *>(rows);
-    int32_t lo = k->nkeys > 0 ? k->key[0].min : 0;
-    int32_t hi = k->nkeys > 0 ? k->key[0].max : 0;
+    int32_t lo = key_min(k, 0);
     int filled = 0;
+    std::string seen;
     if (k->fixed) {
-        // Row i is key lo + i: defaults first, then the stored rows over them.
-        int64_t n = static_cast<int64_t>(hi) - lo + 1;
+        // Row i is key lo + i: the stored rows, then defaults for the rest.
+        int64_t n = static_cast<int64_t>(key_max(k, 0)) - lo + 1;
         filled = n < max ? static_cast<int>(n) : max;
-        std::string seen(static_cast<size_t>(filled), '\0');
-        int rc = with_conn(db, false, [&](Conn *c) {
-            sqlite3_stmt *st = stmt(c, S_ROWS_BY_K2);
-            if (!st)
-                return -1;
-            StmtUse u(st);
-            sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-            sqlite3_bind_int(st, 2, k2);
-            int r;
-            while ((r = sqlite3_step(st)) == SQLITE_ROW) {
-                int64_t i = static_cast<int64_t>(sqlite3_column_int(st, 0)) - lo;
-                if (i < 0 || i >= filled)
-                    continue;
-                if (take_blob(st, 1, k, out + static_cast<size_t>(i) * size))
-                    seen[static_cast<size_t>(i)] = 1;
-            }
-            return r == SQLITE_DONE ? 0 : sql_fail(c, "read rows");
-        });
-        if (rc != 0)
-            return -1;
-        for (int i = 0; i < filled; i++)
-            if (!seen[static_cast<size_t>(i)])
-                qvdb_default_row(k, out + static_cast<size_t>(i) * size, lo + i, k2);
-    } else {
-        int rc = with_conn(db, false, [&](Conn *c) {
-            sqlite3_stmt *st = stmt(c, S_ROWS_BY_K2);
-            if (!st)
-                return -1;
-            StmtUse u(st);
-            sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-            sqlite3_bind_int(st, 2, k2);
-            int r;
-            while (filled < max && (r = sqlite3_step(st)) == SQLITE_ROW)
-                filled += take_blob(st, 1, k, out + static_cast<size_t>(filled) * size);
-            return filled >= max || r == SQLITE_DONE ? 0 : sql_fail(c, "read rows");
-        });
-        if (rc != 0)
-            return -1;
+        seen.assign(static_cast<size_t>(filled), '\0');
     }
+    auto take = [&](sqlite3_stmt *st) {
+        if (k->fixed) {
+            int64_t i = static_cast<int64_t>(sqlite3_column_int(st, 0)) - lo;
+            if (i >= 0 && i < filled && take_blob(st, 1, k, out + static_cast<size_t>(i) * size))
+                seen[static_cast<size_t>(i)] = 1;
+            return true;
+        }
+        if (filled < max)
+            filled += take_blob(st, 1, k, out + static_cast<size_t>(filled) * size);
+        return filled < max;
+    };
+    if (with_conn(db, false, [&](Conn *c) {
+            return each_row(c, "read rows", take, S_ROWS_BY_K2, t.store, k2);
+        }) != 0)
+        return -1;
+    for (size_t i = 0; i < seen.size(); i++)
+        if (!seen[i])
+            qvdb_default_row(k, out + i * size, lo + static_cast<int32_t>(i), k2);
     if (count)
         *count = filled;
     return 0;
@@ -711,16 +763,14 @@ int qvdb_write_many(const char *db, const char *kind, const void *rows, size_t s
     }
     return with_conn(db, true, [&](Conn *c) {
         std::string buf(size, '\0');
-        for (int n = 0; n < 64; n++) {
+        return each_in_mask(k, mask, [&](int n) {
             int64_t i = static_cast<int64_t>(n) - k->key[0].min;
-            if (!(mask >> n & 1) || !key_in_range(k, 0, n) || i < 0 || i >= n_rows)
-                continue;
+            if (i < 0 || i >= n_rows)
+                return 0;
             std::memcpy(buf.data(), static_cast<const char *>(rows) + i * size, size);
             qvdb_set_keys(k, buf.data(), n, k2);
-            if (put_row(c, t, n, k2, 0, buf.data()) != 0)
-                return -1;
-        }
-        return 0;
+            return put_row(c, t, n, k2, 0, buf.data());
+        });
     });
 }
 
@@ -737,22 +787,17 @@ int qvdb_copy(const char *db, const char *kind, const void *row, size_t size, ui
     }
     std::string buf(static_cast<const char *>(row), size);
     return with_conn(db, true, [&](Conn *c) {
-        for (int n = 0; n < 64; n++) {
-            if (!(mask >> n & 1) || !key_in_range(k, 0, n))
-                continue;
+        return each_in_mask(k, mask, [&](int n) {
             qvdb_set_keys(k, buf.data(), n, k2);
-            if (put_row(c, t, n, k2, 0, buf.data()) != 0)
-                return -1;
-        }
-        return 0;
+            return put_row(c, t, n, k2, 0, buf.data());
+        });
     });
 }
 
 int qvdb_delete(const char *db, const char *kind, int32_t k1, int32_t k2)
 {
     Target t;
-    const qvdb_kind *k = qvdb_kind_find(kind);
-    if (!k || resolve(kind, k->size, &t) != 0 || check_keys(t.kind, k1, k2) != 0)
+    if (resolve_kind(kind, &t) != 0 || check_keys(t.kind, k1, k2) != 0)
         return -1;
     return with_conn(db, true, [&](Conn *c) { return delete_rows(c, t, k1, k2); });
 }
@@ -769,26 +814,17 @@ int qvdb_read_set(const char *db, const char *kind, void *rows, size_t size, int
         check_keys(t.kind, k1, k2) != 0)
         return -1;
     int last = -1;
-    int rc = with_conn(db, false, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_SET_GET);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-        sqlite3_bind_int(st, 2, k1);
-        sqlite3_bind_int(st, 3, k2);
-        int r;
-        while ((r = sqlite3_step(st)) == SQLITE_ROW) {
-            int i = sqlite3_column_int(st, 0);
-            if (i < 0 || i >= max)
-                continue;
-            if (take_blob(st, 1, t.kind, static_cast<char *>(rows) + static_cast<size_t>(i) * size) &&
-                i > last)
-                last = i;
-        }
-        return r == SQLITE_DONE ? 0 : sql_fail(c, "read set");
-    });
-    if (rc != 0)
+    auto take = [&](sqlite3_stmt *st) {
+        int i = sqlite3_column_int(st, 0);
+        if (i >= 0 && i < max &&
+            take_blob(st, 1, t.kind, static_cast<char *>(rows) + static_cast<size_t>(i) * size) &&
+            i > last)
+            last = i;
+        return true;
+    };
+    if (with_conn(db, false, [&](Conn *c) {
+            return each_row(c, "read set", take, S_SET_GET, t.store, k1, k2);
+        }) != 0)
         return -1;
     if (count)
         *count = last + 1;
@@ -802,9 +838,8 @@ int qvdb_replace_set(const char *db, const char *kind, const void *rows, size_t 
     if (resolve(kind, size, &t) != 0 || check_set_args(t, rows, n_rows) != 0 ||
         check_keys(t.kind, k1, k2) != 0)
         return -1;
-    return with_conn(db, true, [&](Conn *c) {
-        return store_set(c, t, static_cast<const unsigned char *>(rows), n_rows, k1, k2);
-    });
+    int n = used_rows(t.kind, rows, n_rows);
+    return with_conn(db, true, [&](Conn *c) { return store_set(c, t, rows, n, k1, k2); });
 }
 
 int qvdb_copy_set(const char *db, const char *kind, const void *rows, size_t size, int n_rows,
@@ -814,14 +849,10 @@ int qvdb_copy_set(const char *db, const char *kind, const void *rows, size_t siz
     if (resolve(kind, size, &t) != 0 || check_set_args(t, rows, n_rows) != 0 ||
         !key_in_range(t.kind, 1, k2))
         return -1;
+    int used = used_rows(t.kind, rows, n_rows);
     return with_conn(db, true, [&](Conn *c) {
-        for (int n = 0; n < 64; n++) {
-            if (!(mask >> n & 1) || !key_in_range(t.kind, 0, n))
-                continue;
-            if (store_set(c, t, static_cast<const unsigned char *>(rows), n_rows, n, k2) != 0)
-                return -1;
-        }
-        return 0;
+        return each_in_mask(t.kind, mask,
+                            [&](int n) { return store_set(c, t, rows, used, n, k2); });
     });
 }
 
@@ -830,30 +861,17 @@ int qvdb_copy_set(const char *db, const char *kind, const void *rows, size_t siz
 int qvdb_read_named(const char *db, const char *kind, const char *name, void *row, size_t size)
 {
     Target t;
-    if (resolve_named(kind, name, size, &t) != 0 || !row)
+    if (resolve(kind, size, &t) != 0 || check_named(t, name ? name : "") != 0 || !row)
         return -1;
     std::string buf(size, '\0');
     int rc = with_conn(db, false, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_NAMED_GET);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, name, -1, SQLITE_STATIC);
-        int r = sqlite3_step(st);
-        if (r == SQLITE_DONE) {
-            set_error("%s: no row of that name", t.kind->name);
-            return -1;
-        }
-        if (r != SQLITE_ROW)
-            return sql_fail(c, "read named row");
-        if (!take_blob(st, 0, t.kind, buf.data())) {
-            set_error("%s: stored row has the wrong size", t.kind->name);
-            return -1;
-        }
-        return 0;
+        return one_row(
+            c, "read named row", [&](sqlite3_stmt *st) { return take_row(st, t.kind, buf.data()); },
+            S_NAMED_GET, t.store, name);
     });
-    if (rc != 0)
+    if (rc == 0)
+        set_error("%s: no row of that name", t.kind->name);
+    if (rc != 1)
         return -1;
     std::memcpy(row, buf.data(), size);
     return 0;
@@ -863,34 +881,20 @@ int qvdb_write_named(const char *db, const char *kind, const char *name, const v
                      size_t size)
 {
     Target t;
-    if (resolve_named(kind, name, size, &t) != 0 || !row)
+    if (resolve(kind, size, &t) != 0 || check_named(t, name ? name : "") != 0 || !row)
         return -1;
     return with_conn(db, true, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_NAMED_PUT);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, name, -1, SQLITE_STATIC);
-        sqlite3_bind_blob(st, 3, row, static_cast<int>(size), SQLITE_STATIC);
-        return sqlite3_step(st) == SQLITE_DONE ? 0 : sql_fail(c, "store named row");
+        return exec(c, "store named row", S_NAMED_PUT, t.store, name, Blob{row, size});
     });
 }
 
 int qvdb_delete_named(const char *db, const char *kind, const char *name)
 {
     Target t;
-    const qvdb_kind *k = qvdb_kind_find(kind);
-    if (!k || resolve_named(kind, name, k->size, &t) != 0)
+    if (resolve_kind(kind, &t) != 0 || check_named(t, name ? name : "") != 0)
         return -1;
     return with_conn(db, true, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_NAMED_DELETE);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, name, -1, SQLITE_STATIC);
-        return sqlite3_step(st) == SQLITE_DONE ? 0 : sql_fail(c, "delete named row");
+        return exec(c, "delete named row", S_NAMED_DELETE, t.store, name);
     });
 }
 
@@ -900,22 +904,18 @@ int qvdb_read_named_all(const char *db, const char *kind, void *rows, size_t siz
     if (count)
         *count = 0;
     Target t;
-    if (resolve_named(kind, "-", size, &t) != 0 || !rows || max < 0)
+    if (resolve(kind, size, &t) != 0 || check_named(t, nullptr) != 0 || !rows || max < 0)
         return -1;
     int filled = 0;
-    int rc = with_conn(db, false, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_NAMED_ALL);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, t.store, -1, SQLITE_STATIC);
-        int r = SQLITE_DONE;
-        while (filled < max && (r = sqlite3_step(st)) == SQLITE_ROW)
+    auto take = [&](sqlite3_stmt *st) {
+        if (filled < max)
             filled += take_blob(st, 0, t.kind, static_cast<char *>(rows) +
                                                    static_cast<size_t>(filled) * size);
-        return filled >= max || r == SQLITE_DONE ? 0 : sql_fail(c, "read named rows");
-    });
-    if (rc != 0)
+        return filled < max;
+    };
+    if (with_conn(db, false, [&](Conn *c) {
+            return each_row(c, "read named rows", take, S_NAMED_ALL, t.store);
+        }) != 0)
         return -1;
     if (count)
         *count = filled;
@@ -970,15 +970,8 @@ int set_param_value(const char *db, const char *key, const char *value)
         set_error("no parameter key or value");
         return -1;
     }
-    return with_conn(db, true, [&](Conn *c) {
-        sqlite3_stmt *st = stmt(c, S_PARAM_PUT);
-        if (!st)
-            return -1;
-        StmtUse u(st);
-        sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, value, -1, SQLITE_STATIC);
-        return sqlite3_step(st) == SQLITE_DONE ? 0 : sql_fail(c, "store parameter");
-    });
+    return with_conn(db, true,
+                     [&](Conn *c) { return exec(c, "store parameter", S_PARAM_PUT, key, value); });
 }
 
 int set_param_int(const char *db, const char *key, int value)
@@ -1004,19 +997,15 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
     int32_t v = value;
     return with_conn(db, true, [&](Conn *c) {
         std::string buf(k->size, '\0');
-        for (int n = 0; n < 64; n++) {
-            if (!(mask >> n & 1) || !key_in_range(k, 0, n))
-                continue;
+        return each_in_mask(k, mask, [&](int n) {
             int rc = get_row(c, t, n, 0, buf.data());
             if (rc < 0)
                 return -1;
             if (rc == 0)
                 qvdb_default_row(k, buf.data(), n, 0);
             std::memcpy(buf.data() + offset, &v, 4);
-            if (put_row(c, t, n, 0, 0, buf.data()) != 0)
-                return -1;
-        }
-        return 0;
+            return put_row(c, t, n, 0, 0, buf.data());
+        });
     });
 }
 
@@ -1030,10 +1019,8 @@ int qvdb_init_file(const char *db)
                 continue;
             Target t{k, k->name};
             std::string buf(k->size, '\0');
-            int32_t lo1 = k->nkeys > 0 ? k->key[0].min : 0, hi1 = k->nkeys > 0 ? k->key[0].max : 0;
-            int32_t lo2 = k->nkeys > 1 ? k->key[1].min : 0, hi2 = k->nkeys > 1 ? k->key[1].max : 0;
-            for (int32_t k1 = lo1; k1 <= hi1; k1++)
-                for (int32_t k2 = lo2; k2 <= hi2; k2++) {
+            for (int32_t k1 = key_min(k, 0); k1 <= key_max(k, 0); k1++)
+                for (int32_t k2 = key_min(k, 1); k2 <= key_max(k, 1); k2++) {
                     qvdb_default_row(k, buf.data(), k1, k2);
                     if (put_row(c, t, k1, k2, 0, buf.data(), S_ROW_PUT_NEW) != 0)
                         return -1;

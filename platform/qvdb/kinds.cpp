@@ -120,18 +120,18 @@ const TableName kTables[] = {
     {"smart_event%d_http_notification_params", HTTP, 0, 8},
 };
 
-// Integer columns that callers patch by name; the row keeps every other byte.
+// Integer columns that callers patch by name; the row keeps every other byte. The table
+// name is the kind name.
 struct Column {
     const char *table;
     const char *column;
-    const char *kind;
     uint32_t offset;
 };
 const Column kColumns[] = {
-    {"camera", "anr", "camera", 1324},
-    {"camera", "record_stream", "camera", 760},
-    {"record", "mode", "record", 4},
-    {"video_loss", "tri_alarms", "video_loss", 8},
+    {"camera", "anr", 1324},
+    {"camera", "record_stream", 760},
+    {"record", "mode", 4},
+    {"video_loss", "tri_alarms", 8},
 };
 
 // Matches name against a table pattern: the literal text around "%d" and a number in range.
@@ -217,7 +217,7 @@ int qvdb_column_find(const char *table, const char *column, const qvdb_kind **ki
         return -1;
     for (const Column &c : kColumns) {
         if (std::strcmp(c.table, table) == 0 && std::strcmp(c.column, column) == 0) {
-            *kind = qvdb_kind_by_name(c.kind);
+            *kind = qvdb_kind_by_name(c.table);
             *offset = c.offset;
             return *kind && c.offset + 4 <= (*kind)->size ? 0 : -1;
         }

@@ -4,7 +4,6 @@
 
 int read_alarm_audio_file(const char *db, audio_file_item rows[QVDB_AUDIO_FILES])
 {
-    int count = 0;
-    return qvdb_read_many(db, "alarm_audio_file", rows, sizeof rows[0], QVDB_AUDIO_FILES, &count,
-                          0);
+    return qvdb_read_many(db, "alarm_audio_file", rows, sizeof rows[0], QVDB_AUDIO_FILES,
+                          nullptr, 0);
 }

@@ -12,6 +12,18 @@ namespace {
 constexpr int kMaxProtocols = 64;
 constexpr int kMaxModels = 64;
 
+// The stored rows of a kind keyed by id, in a list of max rows the caller frees; null on
+// failure.
+void *read_list(const char *db, const char *kind, size_t size, int max, int *n)
+{
+    void *all = std::calloc(static_cast<size_t>(max), size);
+    if (all && qvdb_read_many(db, kind, all, size, max, n, 0) != 0) {
+        std::free(all);
+        all = nullptr;
+    }
+    return all;
+}
+
 } // namespace
 
 int read_camera(const char *db, camera_param *row, int chn)
@@ -21,16 +33,12 @@ int read_camera(const char *db, camera_param *row, int chn)
 
 int write_camera(const char *db, const camera_param *row)
 {
-    return row ? qvdb_write(db, "camera", row, sizeof *row) : -1;
+    return qvdb_write(db, "camera", row, sizeof *row);
 }
 
 int read_cameras(const char *db, camera_param *rows, int *count)
 {
-    int n = 0;
-    int rc = qvdb_read_many(db, "camera", rows, sizeof rows[0], QV_CAMERA_CHANNELS, &n, 0);
-    if (count)
-        *count = n;
-    return rc;
+    return qvdb_read_many(db, "camera", rows, sizeof rows[0], QV_CAMERA_CHANNELS, count, 0);
 }
 
 int write_camera_ip(const char *db, int chn, const char *ip)
@@ -62,7 +70,7 @@ int read_ipc_model(const char *db, ipc_model_info *row, int id)
 
 int write_ipc_model(const char *db, const ipc_model_info *row)
 {
-    return row ? qvdb_write(db, "ipc_model", row, sizeof *row) : -1;
+    return qvdb_write(db, "ipc_model", row, sizeof *row);
 }
 
 int read_ipc_models_by_protocol(const char *db, ipc_model_info **rows, int protocol, int *count)
@@ -71,14 +79,11 @@ int read_ipc_models_by_protocol(const char *db, ipc_model_info **rows, int proto
         return -1;
     *rows = nullptr;
     *count = 0;
-    ipc_model_info *all = static_cast<ipc_model_info *>(std::calloc(kMaxModels, sizeof *all));
+    int n = 0;
+    auto *all =
+        static_cast<ipc_model_info *>(read_list(db, "ipc_model", sizeof **rows, kMaxModels, &n));
     if (!all)
         return -1;
-    int n = 0;
-    if (qvdb_read_many(db, "ipc_model", all, sizeof *all, kMaxModels, &n, 0) != 0) {
-        std::free(all);
-        return -1;
-    }
     int kept = 0;
     for (int i = 0; i < n; i++)
         if (all[i].protocol == protocol)
@@ -100,14 +105,11 @@ int read_ipc_protocols(const char *db, ipc_protocol_info **rows, int *count)
         return -1;
     *rows = nullptr;
     *count = 0;
-    ipc_protocol_info *all = static_cast<ipc_protocol_info *>(std::calloc(kMaxProtocols, sizeof *all));
+    int n = 0;
+    auto *all = static_cast<ipc_protocol_info *>(
+        read_list(db, "ipc_protocol", sizeof **rows, kMaxProtocols, &n));
     if (!all)
         return -1;
-    int n = 0;
-    if (qvdb_read_many(db, "ipc_protocol", all, sizeof *all, kMaxProtocols, &n, 0) != 0) {
-        std::free(all);
-        return -1;
-    }
     *rows = all;
     *count = n;
     return 0;
@@ -123,14 +125,15 @@ void release_ipc_protocol(ipc_protocol_info **rows)
 
 int write_ipc_protocol(const char *db, const ipc_protocol_info *row)
 {
-    return row ? qvdb_write(db, "ipc_protocol", row, sizeof *row) : -1;
+    return qvdb_write(db, "ipc_protocol", row, sizeof *row);
 }
 
 int qvdb_camera_defaults(const char *db)
 {
     // The shipped default PoE camera password, kept as a setting rather than in code.
     char buf[64];
-    if (get_param_value(db, QV_PARAM_POE_PASSWORD_DEFAULT, buf, sizeof buf, nullptr) == 0 && buf[0] != '\0')
+    if (get_param_value(db, QV_PARAM_POE_PASSWORD_DEFAULT, buf, sizeof buf, nullptr) == 0 &&
+        buf[0] != '\0')
         return 0;
     return set_param_value(db, QV_PARAM_POE_PASSWORD_DEFAULT, "kt5870");
 }

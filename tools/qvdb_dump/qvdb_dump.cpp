@@ -28,56 +28,61 @@ void print_hex(const unsigned char *b, int n)
     std::putchar('\n');
 }
 
-int dump_rows(sqlite3 *db, const char *kind)
+// A text column; the file may come from anywhere, so a NULL prints as empty.
+const char *text(sqlite3_stmt *st, int col)
 {
-    const char *sql = kind ? "SELECT kind,k1,k2,k3,data FROM qv_rows WHERE kind=?1 ORDER BY k1,k2,k3"
-                           : "SELECT kind,k1,k2,k3,data FROM qv_rows ORDER BY kind,k1,k2,k3";
+    const unsigned char *t = sqlite3_column_text(st, col);
+    return t ? reinterpret_cast<const char *>(t) : "";
+}
+
+void print_row(sqlite3_stmt *st)
+{
+    int n = sqlite3_column_bytes(st, 4);
+    std::printf("%s %d %d %d [%d] ", text(st, 0), sqlite3_column_int(st, 1),
+                sqlite3_column_int(st, 2), sqlite3_column_int(st, 3), n);
+    print_hex(static_cast<const unsigned char *>(sqlite3_column_blob(st, 4)), n);
+}
+
+void print_named(sqlite3_stmt *st)
+{
+    int n = sqlite3_column_bytes(st, 3);
+    std::printf("%s \"%s\" %d [%d] ", text(st, 0), text(st, 1), sqlite3_column_int(st, 2), n);
+    print_hex(static_cast<const unsigned char *>(sqlite3_column_blob(st, 3)), n);
+}
+
+void print_param(sqlite3_stmt *st)
+{
+    std::printf("param %s = \"%s\"\n", text(st, 0), text(st, 1));
+}
+
+// What one dump prints: every row of sql_all, or the rows of one kind by sql_kind (whose
+// ?1 is the kind); a section without sql_kind prints only when no kind is given.
+struct Section {
+    const char *sql_all;
+    const char *sql_kind;
+    void (*print)(sqlite3_stmt *st);
+};
+
+const Section kSections[] = {
+    {"SELECT kind,k1,k2,k3,data FROM qv_rows ORDER BY kind,k1,k2,k3",
+     "SELECT kind,k1,k2,k3,data FROM qv_rows WHERE kind=?1 ORDER BY k1,k2,k3", print_row},
+    {"SELECT kind,name,k1,data FROM qv_named_rows ORDER BY kind,name,k1",
+     "SELECT kind,name,k1,data FROM qv_named_rows WHERE kind=?1 ORDER BY name,k1", print_named},
+    {"SELECT key,value FROM qv_params ORDER BY key", nullptr, print_param},
+};
+
+int dump(sqlite3 *db, const Section &s, const char *kind)
+{
+    if (kind && !s.sql_kind)
+        return 0;
     sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, kind ? s.sql_kind : s.sql_all, -1, &st, nullptr) != SQLITE_OK)
         return -1;
     if (kind)
         sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        int n = sqlite3_column_bytes(st, 4);
-        std::printf("%s %d %d %d [%d] ", sqlite3_column_text(st, 0), sqlite3_column_int(st, 1),
-                    sqlite3_column_int(st, 2), sqlite3_column_int(st, 3), n);
-        print_hex(static_cast<const unsigned char *>(sqlite3_column_blob(st, 4)), n);
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? 0 : -1;
-}
-
-int dump_named(sqlite3 *db, const char *kind)
-{
-    const char *sql = kind
-                          ? "SELECT kind,name,k1,data FROM qv_named_rows WHERE kind=?1 ORDER BY name,k1"
-                          : "SELECT kind,name,k1,data FROM qv_named_rows ORDER BY kind,name,k1";
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return -1;
-    if (kind)
-        sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        int n = sqlite3_column_bytes(st, 3);
-        std::printf("%s \"%s\" %d [%d] ", sqlite3_column_text(st, 0), sqlite3_column_text(st, 1),
-                    sqlite3_column_int(st, 2), n);
-        print_hex(static_cast<const unsigned char *>(sqlite3_column_blob(st, 3)), n);
-    }
-    sqlite3_finalize(st);
-    return rc == SQLITE_DONE ? 0 : -1;
-}
-
-int dump_params(sqlite3 *db)
-{
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key,value FROM qv_params ORDER BY key", -1, &st, nullptr) !=
-        SQLITE_OK)
-        return -1;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        std::printf("param %s = \"%s\"\n", sqlite3_column_text(st, 0), sqlite3_column_text(st, 1));
+        s.print(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE ? 0 : -1;
 }
@@ -104,12 +109,9 @@ int main(int argc, char **argv)
     sqlite3_busy_timeout(db, 5000);
     // One read transaction: the dump is one snapshot even while others write.
     int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
-    if (rc == 0)
-        rc = dump_rows(db, kind);
-    if (rc == 0)
-        rc = dump_named(db, kind);
-    if (rc == 0 && !kind)
-        rc = dump_params(db);
+    for (const Section &s : kSections)
+        if (rc == 0)
+            rc = dump(db, s, kind);
     if (rc != 0)
         std::fprintf(stderr, "qvdb_dump: %s: %s\n", argv[1], sqlite3_errmsg(db));
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
