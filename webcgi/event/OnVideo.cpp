@@ -3,9 +3,9 @@
 
 #include "webcgi/event/OnVideo.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "platform/qvdb/qvdb_video.h"
 #include "webcgi/event/OnVideoHandlers.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -121,25 +121,6 @@ void on_video_ipc_callback(int, const sock_msg_head *head, const void *payload)
     }
 }
 
-int video_check_keys(json_object *obj, const video_key_rule *rules, size_t n)
-{
-    for (size_t i = 0; i < n; i++) {
-        json_object *v = qv_json_get(obj, rules[i].key);
-        if (!v)
-            return -1;
-        if (rules[i].kind == VIDEO_KEY_INT) {
-            int x = json_object_get_int(v);
-            if (x < rules[i].min || x > rules[i].max)
-                return -1;
-        } else if (rules[i].kind == VIDEO_KEY_DOUBLE) {
-            double x = json_object_get_double(v);
-            if (std::isnan(x) || x < rules[i].min)
-                return -1;
-        }
-    }
-    return 0;
-}
-
 uint64_t video_mask_from_text(const char *text, size_t size)
 {
     uint64_t mask = 0;
@@ -147,6 +128,20 @@ uint64_t video_mask_from_text(const char *text, size_t size)
         if (text[n] == '1')
             mask |= 1ULL << n;
     return mask;
+}
+
+void video_query_camera(char *data, int code, int answer_refused)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    int chn = qv_json_get_int(req.get(), "id");
+    if (chn < 0 || chn >= QV_MAX_CHANNELS) {
+        if (answer_refused)
+            cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_request_channel_query(on_video_ipc_callback, code, chn, CGI_ANSWER_TEXT);
 }
 
 void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t mask)
@@ -159,23 +154,4 @@ void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t m
     rec.log.param_type = param_type;
     rec.chn_mask = mask;
     cgi_notify(on_video_ipc_callback, REQ_OP_LOG_BATCH_ADD, &rec, static_cast<int>(sizeof rec));
-}
-
-void video_json_int(json_object *obj, const char *key, int value)
-{
-    json_object_object_add(obj, key, json_object_new_int(value));
-}
-
-void video_json_text(json_object *obj, const char *key, const char *field, size_t size)
-{
-    json_object_object_add(obj, key,
-                           json_object_new_string_len(field, static_cast<int>(qv_field_len(field, size))));
-}
-
-void video_answer_stored(int result)
-{
-    if (result == 0)
-        cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
-    else
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
 }
