@@ -159,10 +159,8 @@ void on_set_osd_info(char *data)
 void OnSetOSDName(char *data)
 {
     JsonPtr req = cgi_request_json(data);
-    if (!req)
-        return;
-    int chn = qv_json_get_int(req.get(), "camId");
-    if (chn < 0 || chn >= QV_MAX_CHANNELS)
+    int chn = cgi_json_channel(req.get(), "camId");
+    if (chn < 0)
         return;
     // This page keeps names to 31 characters.
     char name[32];
