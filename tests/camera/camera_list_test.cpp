@@ -1,5 +1,7 @@
 // The camera row and channel lists, end to end.
 
+#include <sqlite3.h>
+
 #include "tests/camera/camera_fixture.h"
 
 namespace {
@@ -167,6 +169,22 @@ TEST_F(CameraE2E, ChannelNamesFollowTheChannelCount)
         EXPECT_EQ(qv_json_array_len(qv_json_get(b.get(), "IPC")), c.listed) << c.setting;
     }
     EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(CameraE2E, AnUnreadableNameIsNotTheChannelBefore)
+{
+    set_name(db, 1, "Hall");
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('osd',2,x'00')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    JsonPtr a = call_json("/2012");
+    ASSERT_TRUE(a);
+    json_object *list = qv_json_get(a.get(), "IPC");
+    EXPECT_EQ(jstr(qv_json_array_get(list, 1), "name"), "Hall");
+    EXPECT_EQ(jstr(qv_json_array_get(list, 2), "name"), "");
 }
 
 TEST_F(CameraE2E, ModelsOfAllChannels)

@@ -127,9 +127,10 @@ void on_get_ipc_names(char *)
     int n = max_cameras_clamped();
     JsonPtr obj(json_object_new_object());
     json_object *list = json_object_new_array();
-    osd_info osd;
-    std::memset(&osd, 0, sizeof osd);
     for (int i = 0; i < n; i++) {
+        // Cleared for each channel: a row that cannot be read shows no name, not the last one.
+        osd_info osd;
+        std::memset(&osd, 0, sizeof osd);
         read_osd(qvpath::kDatabase, &osd, i);
         json_object *o = json_object_new_object();
         cgi_json_int(o, "id", i);
