@@ -1,5 +1,7 @@
 // Adding, changing and deleting cameras, end to end.
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 #include "common/fileio.h"
@@ -269,6 +271,34 @@ TEST_F(CameraE2E, DeleteRefusesOtherChannels)
     EXPECT_EQ(requests().size(), before);
     EXPECT_EQ(camera(63).enable, 1);
     EXPECT_EQ(osd_name(63), "Last");
+}
+
+// A stored camera row that cannot be read is not replaced by the request's few fields on
+// zeros (which would lose its credentials, streams and PoE binding).
+TEST_F(CameraE2E, ChangesOfAnUnreadableRowAreRefused)
+{
+    struct {
+        const char *path;
+        const char *body;
+        const char *answer;
+    } cases[] = {
+        {"/2003", R"({"id": 4, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0})", "CGI ERROR"},
+        {"/2017", R"({"id": 4, "userName": "u", "password": "p"})", "CGI ERROR"},
+        {"/2031", R"({"id": 4, "transmitProtocol": 1})", "CGI ERROR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        sqlite3 *h = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(h, "INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('camera',4,x'00')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+        EXPECT_EQ(call(c.path, c.body).body, c.answer);
+        camera_param row;
+        EXPECT_NE(read_camera(db.c_str(), &row, 4), 0) << "the unreadable row was overwritten";
+    }
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)

@@ -79,7 +79,7 @@ void notify_poe(int32_t chn, int32_t other_poe)
 
 // Common road of "/2004" and "/2003": stores the channel name and the camera row. Returns
 // the parsed request and fills *cam, or null when the request is refused (nothing written,
-// nothing answered) or a write failed (error answered).
+// nothing answered) or a read or write failed (error answered).
 JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
 {
     JsonPtr req = cgi_request_json(data, check_digital_channel);
@@ -90,8 +90,11 @@ JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
     osd_info osd;
     std::memset(cam, 0, sizeof *cam);
     std::memset(&osd, 0, sizeof osd);
-    read_camera(qvpath::kDatabase, cam, chn);
-    read_osd(qvpath::kDatabase, &osd, chn);
+    // Unread rows would be stored back as zeros with only the request's fields.
+    if (read_camera(qvpath::kDatabase, cam, chn) != 0 || read_osd(qvpath::kDatabase, &osd, chn) != 0) {
+        cgi_answer_stored(-1);
+        return nullptr;
+    }
     osd.id = chn;
     cgi_json_get_text(req.get(), "name", osd.name);
     if (write_osd(qvpath::kDatabase, &osd) != 0) {

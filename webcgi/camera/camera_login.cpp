@@ -10,13 +10,17 @@
 namespace {
 
 // Reads the channel's row, lets change set its fields, stores it under the channel and ends
-// like an edit. A failed write answers the text error instead of "OK".
+// like an edit. A failed read or write answers the text error instead of "OK"; after a
+// failed read nothing is stored (it would wipe the fields the change does not set).
 template <class Change>
 void change_camera_row(int chn, Change change)
 {
     camera_param cam;
     std::memset(&cam, 0, sizeof cam);
-    read_camera(qvpath::kDatabase, &cam, chn);
+    if (read_camera(qvpath::kDatabase, &cam, chn) != 0) {
+        cgi_answer_stored(-1);
+        return;
+    }
     change(&cam);
     cam.id = chn;
     if (write_camera(qvpath::kDatabase, &cam) != 0) {
