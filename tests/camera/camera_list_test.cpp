@@ -171,15 +171,28 @@ TEST_F(CameraE2E, ChannelNamesFollowTheChannelCount)
     EXPECT_TRUE(requests().empty());
 }
 
-TEST_F(CameraE2E, AnUnreadableNameIsNotTheChannelBefore)
+// Stores a row of kind for channel chn that no reader accepts.
+void spoil_row(const std::string &db, const char *kind, int chn)
 {
-    set_name(db, 1, "Hall");
     sqlite3 *h = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(h, "INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('osd',2,x'00')", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    std::string sql = std::string("INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('") + kind + "'," +
+                      std::to_string(chn) + ",x'00')";
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
+}
+
+TEST_F(CameraE2E, UnreadableRowsAreNotAnsweredAsOthers)
+{
+    // "/2000" answers the error rather than an empty row as the channel's settings.
+    spoil_row(db, "camera", 3);
+    EXPECT_EQ(call("/2000", R"({"chnid": 3})").body, kJsonError);
+    spoil_row(db, "osd", 4);
+    EXPECT_EQ(call("/2000", R"({"chnid": 4})").body, kJsonError);
+
+    // "/2012" lists no name rather than the channel before's.
+    set_name(db, 1, "Hall");
+    spoil_row(db, "osd", 2);
     JsonPtr a = call_json("/2012");
     ASSERT_TRUE(a);
     json_object *list = qv_json_get(a.get(), "IPC");

@@ -32,8 +32,11 @@ void on_get_ipc_info(char *data)
     std::memset(&osd, 0, sizeof osd);
     std::memset(&cam, 0, sizeof cam);
     std::memset(&model, 0, sizeof model);
-    read_osd(qvpath::kDatabase, &osd, chn);
-    read_camera(qvpath::kDatabase, &cam, chn);
+    // An unread row is not the channel's settings; the model row may well be absent.
+    if (read_osd(qvpath::kDatabase, &osd, chn) != 0 || read_camera(qvpath::kDatabase, &cam, chn) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
     if (read_ipc_model(qvpath::kDatabase, &model, cam.protocol) != 0)
         std::memset(&model, 0, sizeof model);
 
