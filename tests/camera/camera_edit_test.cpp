@@ -1,7 +1,5 @@
 // Adding, changing and deleting cameras, end to end.
 
-#include <sqlite3.h>
-
 #include <cstdio>
 
 #include "common/fileio.h"
@@ -288,12 +286,7 @@ TEST_F(CameraE2E, ChangesOfAnUnreadableRowAreRefused)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
-        sqlite3 *h = nullptr;
-        ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(h, "INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('camera',4,x'00')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(h);
+        spoil_row(db, "camera", 4);
         EXPECT_EQ(call(c.path, c.body).body, c.answer);
         camera_param row;
         EXPECT_NE(read_camera(db.c_str(), &row, 4), 0) << "the unreadable row was overwritten";

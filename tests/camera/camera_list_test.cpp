@@ -1,7 +1,5 @@
 // The camera row and channel lists, end to end.
 
-#include <sqlite3.h>
-
 #include "tests/camera/camera_fixture.h"
 
 namespace {
@@ -169,17 +167,6 @@ TEST_F(CameraE2E, ChannelNamesFollowTheChannelCount)
         EXPECT_EQ(qv_json_array_len(qv_json_get(b.get(), "IPC")), c.listed) << c.setting;
     }
     EXPECT_TRUE(requests().empty());
-}
-
-// Stores a row of kind for channel chn that no reader accepts.
-void spoil_row(const std::string &db, const char *kind, int chn)
-{
-    sqlite3 *h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    std::string sql = std::string("INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('") + kind + "'," +
-                      std::to_string(chn) + ",x'00')";
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
 }
 
 TEST_F(CameraE2E, UnreadableRowsAreNotAnsweredAsOthers)
