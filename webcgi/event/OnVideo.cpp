@@ -7,6 +7,7 @@
 
 #include "platform/qvdb/qvdb_video.h"
 #include "webcgi/event/OnVideoHandlers.h"
+#include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
 #include "common/text.h"
@@ -38,7 +39,8 @@ struct video_answer {
     video_decoder decoder; // null: its decoder is not built yet, the answer is dropped
 };
 
-// Every answer the module's waited requests bring back. Answers to requests sent without
+// Every answer the module's waited requests bring back. A decoded answer's size is its
+// decoder's record, so the two cannot drift apart. Answers to requests sent without
 // waiting have no row and are dropped.
 const video_answer kVideoAnswers[] = {
     {6207, 228, nullptr},
@@ -50,15 +52,15 @@ const video_answer kVideoAnswers[] = {
     {6215, 12, nullptr},
     {6220, 28448, nullptr},
     {6221, 4, nullptr},
-    {7502, 2832, on_get_ipc_privacy_mask_cb},
-    {7503, 4, on_get_ipc_model_type_cb},
+    {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
+    {7503, sizeof(int32_t), on_get_ipc_model_type_cb},
     {8206, 340, nullptr},
-    {8210, 4, on_set_osdconfig_cb},
-    {8211, 848, on_get_osdconfig_cb},
-    {8213, 92, on_get_cameraio_info_cb},
-    {8215, 112, on_get_volumedetect_info_cb},
+    {8210, sizeof(int32_t), on_set_osdconfig_cb},
+    {8211, sizeof(ipc_osd_config), on_get_osdconfig_cb},
+    {8213, sizeof(ipc_cameraio_info), on_get_cameraio_info_cb},
+    {8215, sizeof(ipc_volumedetect_info), on_get_volumedetect_info_cb},
     {8231, 4, nullptr},
-    {8232, 20, on_cgi_get_fisheye_mode_cb},
+    {8232, sizeof(fisheye_mode), on_cgi_get_fisheye_mode_cb},
     {8237, 4480, nullptr},
     {8238, 4480, nullptr},
     {8239, 4480, nullptr},
