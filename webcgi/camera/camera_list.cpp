@@ -80,17 +80,13 @@ void on_get_ipc_list2(char *data) { on_get_ipc_list(data); }
 void on_get_ipc_list_cb(int count, const void *records)
 {
     JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < count; i++) {
-        ipc_status s;
-        cgi_record_at(records, i, &s);
+    auto add = [](json_object *o, const ipc_status &s) {
         char name[128];
         std::memset(name, 0, sizeof name);
         if (s.id >= 0 && s.id < QV_CAMERA_CHANNELS)
             read_osd_name(qvpath::kDatabase, name, static_cast<int>(sizeof name), s.id);
         name[sizeof name - 1] = '\0';
 
-        json_object *o = json_object_new_object();
         cgi_json_int(o, "id", s.id);
         cgi_json_int(o, "enable", 1);
         cgi_json_str(o, "name", name);
@@ -117,8 +113,8 @@ void on_get_ipc_list_cb(int count, const void *records)
         cgi_json_int(o, "connectState", s.connectState);
         cgi_json_text(o, "ddns", s.ddns);
         cgi_json_text(o, "chipinfo", s.chipinfo);
-        json_object_array_add(list, o);
-    }
+    };
+    json_object *list = cgi_json_record_list<ipc_status>(records, count, add);
     json_object_object_add(obj.get(), "IPC", list);
     cgi_json_int(obj.get(), "maxIPCNums", get_param_int(qvpath::kDatabase, "max_cameras", 32));
     cgi_answer_json_done(obj.get(), 1);
@@ -156,17 +152,13 @@ void on_web_get_channels_model_cb(int count, const void *records)
     if (count < 1)
         return;
     JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < QV_CAMERA_CHANNELS; i++) {
-        ipc_channel_model m;
-        cgi_record_at(records, i, &m);
-        json_object *o = json_object_new_object();
+    auto add = [](json_object *o, const ipc_channel_model &m) {
         cgi_json_int(o, "chnid", m.chnid);
         cgi_json_text(o, "ipaddr", m.ipaddr);
         cgi_json_text(o, "model", m.model);
         cgi_json_text(o, "fwversion", m.fwversion);
-        json_object_array_add(list, o);
-    }
+    };
+    json_object *list = cgi_json_record_list<ipc_channel_model>(records, QV_CAMERA_CHANNELS, add);
     json_object_object_add(obj.get(), "IPC", list);
     cgi_answer_json_done(obj.get(), 1);
 }

@@ -33,11 +33,7 @@ void on_search_ipc(char *data)
 void on_search_ipc_cb(int count, const void *records)
 {
     JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < count; i++) {
-        ipc_search_result r;
-        cgi_record_at(records, i, &r);
-        json_object *o = json_object_new_object();
+    auto add = [](json_object *o, const ipc_search_result &r) {
         cgi_json_text(o, "ipAddr", r.ipAddr);
         cgi_json_int(o, "managePort", r.managePort);
         cgi_json_int(o, "protocol", r.protocol);
@@ -58,8 +54,8 @@ void on_search_ipc_cb(int count, const void *records)
         else
             cgi_json_text(o, "name", r.name);
         cgi_json_text(o, "snReal", r.snReal);
-        json_object_array_add(list, o);
-    }
+    };
+    json_object *list = cgi_json_record_list<ipc_search_result>(records, count, add);
     cgi_json_str(obj.get(), "resultString", count > 0 ? "OK" : "NO");
     json_object_object_add(obj.get(), "IPC", list);
     cgi_answer_json_done(obj.get(), 1);

@@ -58,6 +58,19 @@ void osd_members_from_json(json_object *o, ipc_osd_config *rec)
     }
 }
 
+// The channel's stored row, for a change that keeps what it does not set. A failed read
+// answers the text error (nothing is stored) and gives -1.
+int read_osd_for_change(int chn, osd_info *row)
+{
+    std::memset(row, 0, sizeof *row);
+    if (read_osd(qvpath::kDatabase, row, chn) != 0) {
+        cgi_answer_stored(-1);
+        return -1;
+    }
+    row->id = chn;
+    return 0;
+}
+
 } // namespace
 
 int check_osd_info(json_object *obj)
@@ -129,12 +142,8 @@ void on_set_osd_info(char *data)
 
     // The rest of the row (its reserved word) is kept as stored.
     osd_info row;
-    std::memset(&row, 0, sizeof row);
-    if (read_osd(qvpath::kDatabase, &row, chn) != 0) {
-        cgi_answer_stored(-1);
+    if (read_osd_for_change(chn, &row) != 0)
         return;
-    }
-    row.id = chn;
     qv_copy_text(row.name, qv_json_get_string(o, "camName"));
     row.showName = qv_json_get_int(o, "showName");
     row.showDate = qv_json_get_int(o, "showDate");
@@ -167,12 +176,8 @@ void OnSetOSDName(char *data)
     qv_copy_text(name, qv_json_get_string(req.get(), "camName"));
 
     osd_info row;
-    std::memset(&row, 0, sizeof row);
-    if (read_osd(qvpath::kDatabase, &row, chn) != 0) {
-        cgi_answer_stored(-1);
+    if (read_osd_for_change(chn, &row) != 0)
         return;
-    }
-    row.id = chn;
     qv_copy_text(row.name, name);
     cgi_answer_stored(write_osd(qvpath::kDatabase, &row));
 }

@@ -34,6 +34,18 @@ json_object *new_area_object(const Area &a, int32_t width, int32_t height)
     return o;
 }
 
+// A channel's answer object and its area list, both or neither (-1: out of memory).
+int new_mask_object(json_object **obj, json_object **areas)
+{
+    *obj = json_object_new_object();
+    *areas = json_object_new_array();
+    if (*obj && *areas)
+        return 0;
+    json_object_put(*obj);
+    json_object_put(*areas);
+    return -1;
+}
+
 void add_ipc_mask_area(json_object *arr, const ipc_mask_area &a)
 {
     json_object *o = new_area_object(a, WEB_FRAME_WIDTH, WEB_FRAME_HEIGHT);
@@ -66,13 +78,10 @@ void on_get_privacy_masks(char *)
         return;
     for (int r = 0; r < count; r++) {
         const privacy_mask &row = rows[r];
-        json_object *obj = json_object_new_object();
-        json_object *areas = json_object_new_array();
-        if (!obj || !areas) {
-            json_object_put(obj);
-            json_object_put(areas);
+        json_object *obj;
+        json_object *areas;
+        if (new_mask_object(&obj, &areas) != 0)
             return;
-        }
         cgi_json_int(obj, "id", row.id);
         for (const privacy_area &a : row.area) {
             if (json_object *ao = new_area_object(a, a.width, a.height))
@@ -160,13 +169,10 @@ void on_get_ipc_privacy_mask_cb(int count, const void *payload)
     for (int r = 0; r < count; r++) {
         ipc_privacy_mask_info rec;
         cgi_record_at(payload, r, &rec);
-        json_object *o = json_object_new_object();
-        json_object *areas = json_object_new_array();
-        if (!o || !areas) {
-            json_object_put(o);
-            json_object_put(areas);
+        json_object *o;
+        json_object *areas;
+        if (new_mask_object(&o, &areas) != 0)
             return;
-        }
         cgi_json_int(o, "id", rec.id);
         cgi_json_int(o, "num", rec.num);
         cgi_json_int(o, "maxPtzZoomRatio", rec.maxPtzZoomRatio);

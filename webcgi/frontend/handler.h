@@ -113,6 +113,24 @@ inline void cgi_record_at(const void *payload, int i, T *rec)
                 sizeof *rec);
 }
 
+// For decoders: a JSON array with one object per record of the payload, each filled by
+// add(obj, record).
+template <class T, class Add>
+json_object *cgi_json_record_list(const void *payload, int count, Add add)
+{
+    json_object *list = json_object_new_array();
+    for (int i = 0; list && i < count; i++) {
+        T rec;
+        cgi_record_at(payload, i, &rec);
+        json_object *o = json_object_new_object();
+        if (!o)
+            break;
+        add(o, rec);
+        json_object_array_add(list, o);
+    }
+    return list;
+}
+
 // For decoders: the first record; false when none arrived (count < 1), which leaves the
 // flag as it is.
 template <class T>
