@@ -271,6 +271,29 @@ TEST_F(CameraE2E, DeleteRefusesOtherChannels)
     EXPECT_EQ(osd_name(63), "Last");
 }
 
+// A stored camera row that cannot be read is not replaced by the request's few fields on
+// zeros (which would lose its credentials, streams and PoE binding).
+TEST_F(CameraE2E, ChangesOfAnUnreadableRowAreRefused)
+{
+    struct {
+        const char *path;
+        const char *body;
+        const char *answer;
+    } cases[] = {
+        {"/2003", R"({"id": 4, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0})", "CGI ERROR"},
+        {"/2017", R"({"id": 4, "userName": "u", "password": "p"})", "CGI ERROR"},
+        {"/2031", R"({"id": 4, "transmitProtocol": 1})", "CGI ERROR"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        spoil_row(db, "camera", 4);
+        EXPECT_EQ(call(c.path, c.body).body, c.answer);
+        camera_param row;
+        EXPECT_NE(read_camera(db.c_str(), &row, 4), 0) << "the unreadable row was overwritten";
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
 {
     // A database that cannot be opened: every write fails.

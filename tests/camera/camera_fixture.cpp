@@ -1,5 +1,7 @@
 #include "tests/camera/camera_fixture.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 
 #include "common/spawn.h"
@@ -137,4 +139,14 @@ std::vector<std::string> jkeys(json_object *obj)
         keys.push_back(k);
     }
     return keys;
+}
+
+void spoil_row(const std::string &db, const char *kind, int chn)
+{
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    std::string sql = std::string("INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('") + kind + "'," +
+                      std::to_string(chn) + ",x'00')";
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
 }

@@ -52,6 +52,9 @@ protected:
     void store_camera(const camera_param &row);
 };
 
+// Stores a row of kind for channel chn that no reader accepts.
+void spoil_row(const std::string &db, const char *kind, int chn);
+
 // Readers of the records the core service received.
 std::vector<int32_t> request_ints(const fc_request &req);
 // The operation-log record of a request 3485; false when the payload is not one.

@@ -169,6 +169,24 @@ TEST_F(CameraE2E, ChannelNamesFollowTheChannelCount)
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(CameraE2E, UnreadableRowsAreNotAnsweredAsOthers)
+{
+    // "/2000" answers the error rather than an empty row as the channel's settings.
+    spoil_row(db, "camera", 3);
+    EXPECT_EQ(call("/2000", R"({"chnid": 3})").body, kJsonError);
+    spoil_row(db, "osd", 4);
+    EXPECT_EQ(call("/2000", R"({"chnid": 4})").body, kJsonError);
+
+    // "/2012" lists no name rather than the channel before's.
+    set_name(db, 1, "Hall");
+    spoil_row(db, "osd", 2);
+    JsonPtr a = call_json("/2012");
+    ASSERT_TRUE(a);
+    json_object *list = qv_json_get(a.get(), "IPC");
+    EXPECT_EQ(jstr(qv_json_array_get(list, 1), "name"), "Hall");
+    EXPECT_EQ(jstr(qv_json_array_get(list, 2), "name"), "");
+}
+
 TEST_F(CameraE2E, ModelsOfAllChannels)
 {
     std::vector<ipc_channel_model> models(64);

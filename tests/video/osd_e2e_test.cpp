@@ -99,6 +99,10 @@ TEST_F(Osd, NameAloneIsCutTo31AndKeepsTheRest)
 
     expect_silent(post("/6002", R"({"camId": 64, "camName": "x"})"));
     expect_silent(post("/6002", "name"));
+    // A body that names no channel renames none (it once fell on channel 0).
+    std::string name0 = stored_osd(0).name;
+    expect_silent(post("/6002", R"({"camName": "x"})"));
+    EXPECT_EQ(std::string(stored_osd(0).name), name0);
 }
 
 TEST_F(Osd, GetRefusesChannelsOutsideTheRange)

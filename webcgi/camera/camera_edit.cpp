@@ -7,7 +7,6 @@
 #include "platform/qvdb/qvdb_video.h"
 #include "platform/qvfs/qvfs.h"
 #include "webcgi/camera/camera.h"
-#include "webcgi/camera/camera_json.h"
 
 namespace {
 
@@ -19,14 +18,14 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
 {
     cam->minorid = qv_json_get_int(req, "minorid");
     cam->enable = qv_json_get_int(req, "enable");
-    cam_get_text(req, "ipAddr", cam->ipAddr);
+    cgi_json_get_text(req, "ipAddr", cam->ipAddr);
     cam->managePort = qv_json_get_int(req, "managePort");
     cam->protocol = qv_json_get_int(req, "camProtocol");
     if (form == FORM_ADD) {
-        cam_get_text(req, "userName", cam->userName);
-        cam_get_text(req, "password", cam->password);
+        cgi_json_get_text(req, "userName", cam->userName);
+        cgi_json_get_text(req, "password", cam->password);
     } else if (qv_json_get_int(req, "type") == 0) {
-        cam_get_text(req, "userName", cam->userName);
+        cgi_json_get_text(req, "userName", cam->userName);
         // The pages never see the stored password, so an absent or empty one means "keep".
         const char *pw = qv_json_get_string(req, "password");
         if (pw[0] != '\0')
@@ -39,11 +38,11 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
     // The stream sources are the camera's own unless it is a plain RTSP source.
     if (cam->protocol == 1) {
         cam->mainRtspPort = qv_json_get_int(req, "mainRtspPort");
-        cam_get_text(req, "mainSourcePath", cam->mainSourcePath);
+        cgi_json_get_text(req, "mainSourcePath", cam->mainSourcePath);
         cam->subRtspPort = qv_json_get_int(req, "subRtspPort");
-        cam_get_text(req, "subSourcePath", cam->subSourcePath);
-        cam_get_text(req, "mainrtspurl", cam->mainRtspUrl);
-        cam_get_text(req, "subrtspurl", cam->subRtspUrl);
+        cgi_json_get_text(req, "subSourcePath", cam->subSourcePath);
+        cgi_json_get_text(req, "mainrtspurl", cam->mainRtspUrl);
+        cgi_json_get_text(req, "subrtspurl", cam->subRtspUrl);
     }
 
     if (form == FORM_ADD) {
@@ -52,7 +51,7 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
         cam->poechannel = qv_json_get_int(req, "poechannel");
         cam->physicalport = qv_json_get_int(req, "physicalport");
     }
-    cam_get_text(req, "ddns", cam->ddns);
+    cgi_json_get_text(req, "ddns", cam->ddns);
     cam->httpsPort = qv_json_get_int(req, "httpsPort");
 }
 
@@ -80,30 +79,33 @@ void notify_poe(int32_t chn, int32_t other_poe)
 
 // Common road of "/2004" and "/2003": stores the channel name and the camera row. Returns
 // the parsed request and fills *cam, or null when the request is refused (nothing written,
-// nothing answered) or a write failed (error answered).
+// nothing answered) or a read or write failed (error answered).
 JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_digital_channel(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_digital_channel);
+    if (!req)
         return nullptr;
     int chn = qv_json_get_int(req.get(), "id");
 
     osd_info osd;
     std::memset(cam, 0, sizeof *cam);
     std::memset(&osd, 0, sizeof osd);
-    read_camera(qvpath::kDatabase, cam, chn);
-    read_osd(qvpath::kDatabase, &osd, chn);
+    // Unread rows would be stored back as zeros with only the request's fields.
+    if (read_camera(qvpath::kDatabase, cam, chn) != 0 || read_osd(qvpath::kDatabase, &osd, chn) != 0) {
+        cgi_answer_stored(-1);
+        return nullptr;
+    }
     osd.id = chn;
-    cam_get_text(req.get(), "name", osd.name);
+    cgi_json_get_text(req.get(), "name", osd.name);
     if (write_osd(qvpath::kDatabase, &osd) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        cgi_answer_stored(-1);
         return nullptr;
     }
 
     fill_camera_row(req.get(), cam, form);
     cam->id = chn;
     if (write_camera(qvpath::kDatabase, cam) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        cgi_answer_stored(-1);
         return nullptr;
     }
     return req;
@@ -113,34 +115,21 @@ JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
 
 int check_digital_channel(json_object *req)
 {
-    if (!cam_has(req, "id"))
-        return -1;
-    int id = qv_json_get_int(req, "id");
-    if (id < 0 || id >= QV_CAMERA_CHANNELS)
-        return -1;
-    if (!cam_has(req, "name"))
-        return -1;
-    if (!cam_has(req, "enable"))
-        return -1;
-    int enable = qv_json_get_int(req, "enable");
-    if (enable != 0 && enable != 1)
-        return -1;
-    if (!cam_has(req, "camProtocol"))
-        return -1;
-    int protocol = qv_json_get_int(req, "camProtocol");
-    if (protocol < 0 || protocol > 7)
-        return -1;
+    static const cgi_key_rule rules[] = {
+        {"id", CGI_KEY_INT, 0, QV_CAMERA_CHANNELS - 1},
+        {"name", CGI_KEY_PRESENT, 0, 0},
+        {"enable", CGI_KEY_INT, 0, 1},
+        {"camProtocol", CGI_KEY_INT, 0, 7},
+        {"transmitProtocol", CGI_KEY_INT, 0, 3},
+    };
     // Protocol 7 reaches its camera without an address.
-    if (protocol != 7) {
-        if (!cam_has(req, "ipAddr") || qv_json_get_string(req, "ipAddr")[0] == '\0')
-            return -1;
-        if (!cam_has(req, "managePort") || qv_json_get_int(req, "managePort") < 0)
-            return -1;
-    }
-    if (!cam_has(req, "transmitProtocol"))
+    static const cgi_key_rule address[] = {
+        {"ipAddr", CGI_KEY_TEXT, 0, 0},
+        {"managePort", CGI_KEY_INT, 0, INT32_MAX},
+    };
+    if (cgi_check_keys(req, rules) != 0)
         return -1;
-    int transport = qv_json_get_int(req, "transmitProtocol");
-    if (transport < 0 || transport > 3)
+    if (qv_json_get_int(req, "camProtocol") != 7 && cgi_check_keys(req, address) != 0)
         return -1;
     return 0;
 }
@@ -175,7 +164,7 @@ void on_add_ipc(char *data)
     notify_channel(REQ_CAMERA_ADD, cam.id);
     notify_poe(cam.id, qv_json_get_int(req.get(), "otherPoe") == 1 ? 1 : 0);
     send_camera_op_log(&cam, CAMERA_LOG_SUB_ADD, CAMERA_LOG_PARAM_ADD);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    cgi_answer_stored(0);
 }
 
 // "/2003"
@@ -186,14 +175,14 @@ void on_edit_ipc(char *data)
     if (!req)
         return;
     camera_changed_tail(&cam);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    cgi_answer_stored(0);
 }
 
 // "/2005": empties a channel; only its record stream type survives.
 void on_delete_ipc(char *data)
 {
-    int chn = -1;
-    if (cam_json_channel(data, "chnid", &chn) != 0) {
+    int chn = cgi_json_channel(cgi_request_json(data).get(), "chnid");
+    if (chn < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

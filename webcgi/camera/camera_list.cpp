@@ -4,7 +4,6 @@
 
 #include "common/paths.h"
 #include "webcgi/camera/camera.h"
-#include "webcgi/camera/camera_json.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_video.h"
 
@@ -22,8 +21,8 @@ int max_cameras_clamped(void)
 // "/2000": one channel's stored settings. The camera password is never answered.
 void on_get_ipc_info(char *data)
 {
-    int chn = -1;
-    if (cam_json_channel(data, "chnid", &chn) != 0) {
+    int chn = cgi_json_channel(cgi_request_json(data).get(), "chnid");
+    if (chn < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
@@ -33,37 +32,40 @@ void on_get_ipc_info(char *data)
     std::memset(&osd, 0, sizeof osd);
     std::memset(&cam, 0, sizeof cam);
     std::memset(&model, 0, sizeof model);
-    read_osd(qvpath::kDatabase, &osd, chn);
-    read_camera(qvpath::kDatabase, &cam, chn);
+    // An unread row is not the channel's settings; the model row may well be absent.
+    if (read_osd(qvpath::kDatabase, &osd, chn) != 0 || read_camera(qvpath::kDatabase, &cam, chn) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
     if (read_ipc_model(qvpath::kDatabase, &model, cam.protocol) != 0)
         std::memset(&model, 0, sizeof model);
 
     JsonPtr obj(json_object_new_object());
     json_object *o = obj.get();
-    cam_json_int(o, "id", cam.id);
-    cam_json_text(o, "name", osd.name);
-    cam_json_text(o, "ipAddr", cam.ipAddr);
-    cam_json_int(o, "managePort", cam.managePort);
-    cam_json_int(o, "protocol", model.protocol);
-    cam_json_int(o, "model", cam.protocol);
-    cam_json_text(o, "userName", cam.userName);
-    cam_json_str(o, "password", "");
-    cam_json_int(o, "transmitProtocol", cam.transmitProtocol);
-    cam_json_int(o, "mainRtspPort", cam.mainRtspPort);
-    cam_json_text(o, "mainSourcePath", cam.mainSourcePath);
-    cam_json_int(o, "subRtspEnable", cam.subRtspEnable);
-    cam_json_int(o, "subRtspPort", cam.subRtspPort);
-    cam_json_text(o, "subSourcePath", cam.subSourcePath);
-    cam_json_int(o, "syncTime", cam.syncTime);
-    cam_json_text(o, "mainRtspUrl", cam.mainRtspUrl);
-    cam_json_text(o, "subRtspUrl", cam.subRtspUrl);
-    cam_json_int(o, "physicalport", cam.physicalport);
-    cam_json_int(o, "poechannel", cam.poechannel);
-    cam_json_text(o, "mac_addr", cam.mac_addr);
-    cam_json_int(o, "minorid", cam.minorid);
-    cam_json_text(o, "ddns", cam.ddns);
-    cam_json_int(o, "httpsPort", cam.httpsPort);
-    cam_answer_json(o);
+    cgi_json_int(o, "id", cam.id);
+    cgi_json_text(o, "name", osd.name);
+    cgi_json_text(o, "ipAddr", cam.ipAddr);
+    cgi_json_int(o, "managePort", cam.managePort);
+    cgi_json_int(o, "protocol", model.protocol);
+    cgi_json_int(o, "model", cam.protocol);
+    cgi_json_text(o, "userName", cam.userName);
+    cgi_json_str(o, "password", "");
+    cgi_json_int(o, "transmitProtocol", cam.transmitProtocol);
+    cgi_json_int(o, "mainRtspPort", cam.mainRtspPort);
+    cgi_json_text(o, "mainSourcePath", cam.mainSourcePath);
+    cgi_json_int(o, "subRtspEnable", cam.subRtspEnable);
+    cgi_json_int(o, "subRtspPort", cam.subRtspPort);
+    cgi_json_text(o, "subSourcePath", cam.subSourcePath);
+    cgi_json_int(o, "syncTime", cam.syncTime);
+    cgi_json_text(o, "mainRtspUrl", cam.mainRtspUrl);
+    cgi_json_text(o, "subRtspUrl", cam.subRtspUrl);
+    cgi_json_int(o, "physicalport", cam.physicalport);
+    cgi_json_int(o, "poechannel", cam.poechannel);
+    cgi_json_text(o, "mac_addr", cam.mac_addr);
+    cgi_json_int(o, "minorid", cam.minorid);
+    cgi_json_text(o, "ddns", cam.ddns);
+    cgi_json_int(o, "httpsPort", cam.httpsPort);
+    cgi_answer_json(o);
 }
 
 // "/2001": the channel list with the live state the core service reports.
@@ -78,51 +80,44 @@ void on_get_ipc_list2(char *data) { on_get_ipc_list(data); }
 void on_get_ipc_list_cb(int count, const void *records)
 {
     JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    const char *bytes = static_cast<const char *>(records);
-    for (int i = 0; i < count; i++) {
-        ipc_status s;
-        std::memcpy(&s, bytes + static_cast<size_t>(i) * sizeof s, sizeof s);
+    auto add = [](json_object *o, const ipc_status &s) {
         char name[128];
         std::memset(name, 0, sizeof name);
         if (s.id >= 0 && s.id < QV_CAMERA_CHANNELS)
             read_osd_name(qvpath::kDatabase, name, static_cast<int>(sizeof name), s.id);
         name[sizeof name - 1] = '\0';
 
-        json_object *o = json_object_new_object();
-        cam_json_int(o, "id", s.id);
-        cam_json_int(o, "enable", 1);
-        cam_json_str(o, "name", name);
-        cam_json_text(o, "ipAddr", s.ipAddr);
-        cam_json_int(o, "managePort", s.managePort);
-        cam_json_int(o, "camProtocol", s.camProtocol);
-        cam_json_text(o, "vendor", s.vendor);
-        cam_json_text(o, "sn", s.sn);
-        cam_json_text(o, "snReal", s.snReal);
-        cam_json_text(o, "mac", s.mac);
-        cam_json_text(o, "model", s.model);
-        cam_json_text(o, "fwVersion", s.fwVersion);
-        cam_json_int(o, "state", s.state);
-        cam_json_int(o, "mainRtspPort", s.mainRtspPort);
-        cam_json_int(o, "physicalport", s.physicalport);
-        cam_json_int(o, "poechannel", s.poechannel);
-        cam_json_int(o, "alarmin", s.alarmin);
-        cam_json_int(o, "alarmout", s.alarmout);
-        cam_json_int(o, "whiteLed", s.whiteLed);
-        cam_json_int(o, "ledAlarm", s.ledAlarm);
-        cam_json_int(o, "ledManual", s.ledManual);
-        cam_json_int(o, "minorid", s.minorid);
-        cam_json_int(o, "subState", s.subState);
-        cam_json_int(o, "connectState", s.connectState);
-        cam_json_text(o, "ddns", s.ddns);
-        cam_json_text(o, "chipinfo", s.chipinfo);
-        json_object_array_add(list, o);
-    }
+        cgi_json_int(o, "id", s.id);
+        cgi_json_int(o, "enable", 1);
+        cgi_json_str(o, "name", name);
+        cgi_json_text(o, "ipAddr", s.ipAddr);
+        cgi_json_int(o, "managePort", s.managePort);
+        cgi_json_int(o, "camProtocol", s.camProtocol);
+        cgi_json_text(o, "vendor", s.vendor);
+        cgi_json_text(o, "sn", s.sn);
+        cgi_json_text(o, "snReal", s.snReal);
+        cgi_json_text(o, "mac", s.mac);
+        cgi_json_text(o, "model", s.model);
+        cgi_json_text(o, "fwVersion", s.fwVersion);
+        cgi_json_int(o, "state", s.state);
+        cgi_json_int(o, "mainRtspPort", s.mainRtspPort);
+        cgi_json_int(o, "physicalport", s.physicalport);
+        cgi_json_int(o, "poechannel", s.poechannel);
+        cgi_json_int(o, "alarmin", s.alarmin);
+        cgi_json_int(o, "alarmout", s.alarmout);
+        cgi_json_int(o, "whiteLed", s.whiteLed);
+        cgi_json_int(o, "ledAlarm", s.ledAlarm);
+        cgi_json_int(o, "ledManual", s.ledManual);
+        cgi_json_int(o, "minorid", s.minorid);
+        cgi_json_int(o, "subState", s.subState);
+        cgi_json_int(o, "connectState", s.connectState);
+        cgi_json_text(o, "ddns", s.ddns);
+        cgi_json_text(o, "chipinfo", s.chipinfo);
+    };
+    json_object *list = cgi_json_record_list<ipc_status>(records, count, add);
     json_object_object_add(obj.get(), "IPC", list);
-    cam_json_int(obj.get(), "maxIPCNums", get_param_int(qvpath::kDatabase, "max_cameras", 32));
-    cam_answer_json(obj.get());
-    obj.reset();
-    cgi_callback_done(1);
+    cgi_json_int(obj.get(), "maxIPCNums", get_param_int(qvpath::kDatabase, "max_cameras", 32));
+    cgi_answer_json_done(obj.get(), 1);
 }
 
 // "/2012": the names of the channels the recorder offers.
@@ -131,17 +126,18 @@ void on_get_ipc_names(char *)
     int n = max_cameras_clamped();
     JsonPtr obj(json_object_new_object());
     json_object *list = json_object_new_array();
-    osd_info osd;
-    std::memset(&osd, 0, sizeof osd);
     for (int i = 0; i < n; i++) {
+        // Cleared for each channel: a row that cannot be read shows no name, not the last one.
+        osd_info osd;
+        std::memset(&osd, 0, sizeof osd);
         read_osd(qvpath::kDatabase, &osd, i);
         json_object *o = json_object_new_object();
-        cam_json_int(o, "id", i);
-        cam_json_text(o, "name", osd.name);
+        cgi_json_int(o, "id", i);
+        cgi_json_text(o, "name", osd.name);
         json_object_array_add(list, o);
     }
     json_object_object_add(obj.get(), "IPC", list);
-    cam_answer_json(obj.get());
+    cgi_answer_json(obj.get());
 }
 
 // "/2029": model and firmware of every channel's camera.
@@ -155,21 +151,14 @@ void on_web_get_channels_model_cb(int count, const void *records)
 {
     if (count < 1)
         return;
-    const char *bytes = static_cast<const char *>(records);
     JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < QV_CAMERA_CHANNELS; i++) {
-        ipc_channel_model m;
-        std::memcpy(&m, bytes + static_cast<size_t>(i) * sizeof m, sizeof m);
-        json_object *o = json_object_new_object();
-        cam_json_int(o, "chnid", m.chnid);
-        cam_json_text(o, "ipaddr", m.ipaddr);
-        cam_json_text(o, "model", m.model);
-        cam_json_text(o, "fwversion", m.fwversion);
-        json_object_array_add(list, o);
-    }
+    auto add = [](json_object *o, const ipc_channel_model &m) {
+        cgi_json_int(o, "chnid", m.chnid);
+        cgi_json_text(o, "ipaddr", m.ipaddr);
+        cgi_json_text(o, "model", m.model);
+        cgi_json_text(o, "fwversion", m.fwversion);
+    };
+    json_object *list = cgi_json_record_list<ipc_channel_model>(records, QV_CAMERA_CHANNELS, add);
     json_object_object_add(obj.get(), "IPC", list);
-    cam_answer_json(obj.get());
-    obj.reset();
-    cgi_callback_done(1);
+    cgi_answer_json_done(obj.get(), 1);
 }

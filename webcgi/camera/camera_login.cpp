@@ -6,26 +6,29 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "webcgi/camera/camera.h"
-#include "webcgi/camera/camera_json.h"
 
 namespace {
 
 // Reads the channel's row, lets change set its fields, stores it under the channel and ends
-// like an edit. A failed write answers the text error instead of "OK".
+// like an edit. A failed read or write answers the text error instead of "OK"; after a
+// failed read nothing is stored (it would wipe the fields the change does not set).
 template <class Change>
 void change_camera_row(int chn, Change change)
 {
     camera_param cam;
     std::memset(&cam, 0, sizeof cam);
-    read_camera(qvpath::kDatabase, &cam, chn);
+    if (read_camera(qvpath::kDatabase, &cam, chn) != 0) {
+        cgi_answer_stored(-1);
+        return;
+    }
     change(&cam);
     cam.id = chn;
     if (write_camera(qvpath::kDatabase, &cam) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        cgi_answer_stored(-1);
         return;
     }
     camera_changed_tail(&cam);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    cgi_answer_stored(0);
 }
 
 } // namespace
@@ -52,28 +55,24 @@ void on_get_max_poe_num(char *)
 
 int check_ipc_login_info(json_object *req)
 {
-    if (!cam_has(req, "id"))
-        return -1;
-    int id = qv_json_get_int(req, "id");
-    if (id < 0 || id >= QV_CAMERA_CHANNELS)
-        return -1;
-    if (!cam_has(req, "userName") || qv_json_get_string(req, "userName")[0] == '\0')
-        return -1;
-    if (!cam_has(req, "password") || qv_json_get_string(req, "password")[0] == '\0')
-        return -1;
-    return 0;
+    static const cgi_key_rule rules[] = {
+        {"id", CGI_KEY_INT, 0, QV_CAMERA_CHANNELS - 1},
+        {"userName", CGI_KEY_TEXT, 0, 0},
+        {"password", CGI_KEY_TEXT, 0, 0},
+    };
+    return cgi_check_keys(req, rules);
 }
 
 // "/2017"
 void on_set_ipc_login(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_ipc_login_info(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_ipc_login_info);
+    if (!req)
         return;
     json_object *r = req.get();
     change_camera_row(qv_json_get_int(r, "id"), [r](camera_param *cam) {
-        cam_get_text(r, "userName", cam->userName);
-        cam_get_text(r, "password", cam->password);
+        cgi_json_get_text(r, "userName", cam->userName);
+        cgi_json_get_text(r, "password", cam->password);
     });
 }
 
@@ -81,14 +80,9 @@ void on_set_ipc_login(char *data)
 void on_set_ipc_transport(char *data)
 {
     JsonPtr req = cgi_request_json(data);
-    if (!req)
-        return;
     json_object *r = req.get();
-    // A request that names no channel must not fall on channel 0.
-    if (!cam_has(r, "id"))
-        return;
-    int chn = qv_json_get_int(r, "id");
-    if (chn < 0 || chn >= QV_CAMERA_CHANNELS)
+    int chn = cgi_json_channel(r, "id");
+    if (chn < 0)
         return;
     change_camera_row(chn, [r](camera_param *cam) {
         cam->transmitProtocol = qv_json_get_int(r, "transmitProtocol");

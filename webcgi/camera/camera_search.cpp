@@ -6,7 +6,6 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "webcgi/camera/camera.h"
-#include "webcgi/camera/camera_json.h"
 
 int has_non_ascii_char(const char *text, int length)
 {
@@ -33,40 +32,33 @@ void on_search_ipc(char *data)
 
 void on_search_ipc_cb(int count, const void *records)
 {
-    const char *bytes = static_cast<const char *>(records);
     JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    for (int i = 0; i < count; i++) {
-        ipc_search_result r;
-        std::memcpy(&r, bytes + static_cast<size_t>(i) * sizeof r, sizeof r);
-        json_object *o = json_object_new_object();
-        cam_json_text(o, "ipAddr", r.ipAddr);
-        cam_json_int(o, "managePort", r.managePort);
-        cam_json_int(o, "protocol", r.protocol);
-        cam_json_text(o, "macAddr", r.macAddr);
-        cam_json_text(o, "vendor", r.vendor);
-        cam_json_text(o, "sn", r.sn);
-        cam_json_text(o, "fwVersion", r.fwVersion);
-        cam_json_text(o, "model", r.model);
-        cam_json_int(o, "modelId", r.modelId);
-        cam_json_text(o, "netmask", r.netmask);
-        cam_json_text(o, "dns", r.dns);
-        cam_json_text(o, "gateway", r.gateway);
-        cam_json_text(o, "netif", r.netif);
-        cam_json_int(o, "active_status", r.active_status);
+    auto add = [](json_object *o, const ipc_search_result &r) {
+        cgi_json_text(o, "ipAddr", r.ipAddr);
+        cgi_json_int(o, "managePort", r.managePort);
+        cgi_json_int(o, "protocol", r.protocol);
+        cgi_json_text(o, "macAddr", r.macAddr);
+        cgi_json_text(o, "vendor", r.vendor);
+        cgi_json_text(o, "sn", r.sn);
+        cgi_json_text(o, "fwVersion", r.fwVersion);
+        cgi_json_text(o, "model", r.model);
+        cgi_json_int(o, "modelId", r.modelId);
+        cgi_json_text(o, "netmask", r.netmask);
+        cgi_json_text(o, "dns", r.dns);
+        cgi_json_text(o, "gateway", r.gateway);
+        cgi_json_text(o, "netif", r.netif);
+        cgi_json_int(o, "active_status", r.active_status);
         int name_len = static_cast<int>(qv_field_len(r.name, sizeof r.name));
         if (has_non_ascii_char(r.name, name_len))
-            cam_json_str(o, "name", "");
+            cgi_json_str(o, "name", "");
         else
-            cam_json_text(o, "name", r.name);
-        cam_json_text(o, "snReal", r.snReal);
-        json_object_array_add(list, o);
-    }
-    cam_json_str(obj.get(), "resultString", count > 0 ? "OK" : "NO");
+            cgi_json_text(o, "name", r.name);
+        cgi_json_text(o, "snReal", r.snReal);
+    };
+    json_object *list = cgi_json_record_list<ipc_search_result>(records, count, add);
+    cgi_json_str(obj.get(), "resultString", count > 0 ? "OK" : "NO");
     json_object_object_add(obj.get(), "IPC", list);
-    cam_answer_json(obj.get());
-    obj.reset();
-    cgi_callback_done(1);
+    cgi_answer_json_done(obj.get(), 1);
 }
 
 // "/2008": the camera protocols with their models.
@@ -85,21 +77,21 @@ void on_get_ipc_protocols(char *)
             write_ipc_protocol(qvpath::kDatabase, p);
         }
         json_object *o = json_object_new_object();
-        cam_json_int(o, "id", p->id);
-        cam_json_text(o, "name", p->name);
-        cam_json_int(o, "protocolFunction", p->protocolFunction);
-        cam_json_int(o, "enable", p->enable);
-        cam_json_int(o, "display_model", p->display_model);
+        cgi_json_int(o, "id", p->id);
+        cgi_json_text(o, "name", p->name);
+        cgi_json_int(o, "protocolFunction", p->protocolFunction);
+        cgi_json_int(o, "enable", p->enable);
+        cgi_json_int(o, "display_model", p->display_model);
         json_object *models = json_object_new_array();
         ipc_model_info *rows = nullptr;
         int n = 0;
         read_ipc_models_by_protocol(qvpath::kDatabase, &rows, p->id, &n);
         for (int j = 0; rows && j < n; j++) {
             json_object *m = json_object_new_object();
-            cam_json_int(m, "id", rows[j].id);
-            cam_json_text(m, "name", rows[j].name);
-            cam_json_int(m, "alarm_type", rows[j].alarm_type);
-            cam_json_int(m, "default_model", rows[j].default_model);
+            cgi_json_int(m, "id", rows[j].id);
+            cgi_json_text(m, "name", rows[j].name);
+            cgi_json_int(m, "alarm_type", rows[j].alarm_type);
+            cgi_json_int(m, "default_model", rows[j].default_model);
             json_object_array_add(models, m);
         }
         if (rows)
@@ -109,54 +101,57 @@ void on_get_ipc_protocols(char *)
     }
     release_ipc_protocol(&protocols);
     json_object_object_add(obj.get(), "protocols", list);
-    cam_answer_json(obj.get());
+    cgi_answer_json(obj.get());
 }
 
 int check_ipc_test_info(json_object *req)
 {
-    if (!cam_has(req, "ipAddr") || qv_json_get_string(req, "ipAddr")[0] == '\0')
-        return -1;
-    if (!cam_has(req, "managePort") || qv_json_get_int(req, "managePort") < 0)
-        return -1;
-    if (!cam_has(req, "camProtocol"))
-        return -1;
-    int protocol = qv_json_get_int(req, "camProtocol");
-    return protocol < 0 || protocol > 7 ? -1 : 0;
+    static const cgi_key_rule rules[] = {
+        {"ipAddr", CGI_KEY_TEXT, 0, 0},
+        {"managePort", CGI_KEY_INT, 0, INT32_MAX},
+        {"camProtocol", CGI_KEY_INT, 0, 7},
+    };
+    return cgi_check_keys(req, rules);
 }
+
+namespace {
+
+// The keys both connection tests send; their records differ only around them.
+template <class Test>
+void fill_test_info(json_object *req, Test *info)
+{
+    std::memset(info, 0, sizeof *info);
+    cgi_json_get_text(req, "ipAddr", info->ipAddr);
+    info->port = qv_json_get_int(req, "managePort");
+    cgi_json_get_text(req, "userName", info->userName);
+    cgi_json_get_text(req, "password", info->password);
+    info->camProtocol = qv_json_get_int(req, "camProtocol");
+}
+
+} // namespace
 
 // "/2014"
 void on_test_ipc(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_ipc_test_info(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_ipc_test_info);
+    if (!req)
         return;
-    json_object *r = req.get();
     ipc_test_info info;
-    std::memset(&info, 0, sizeof info);
-    cam_get_text(r, "ipAddr", info.ipAddr);
-    info.port = qv_json_get_int(r, "managePort");
-    cam_get_text(r, "userName", info.userName);
-    cam_get_text(r, "password", info.password);
-    info.camProtocol = qv_json_get_int(r, "camProtocol");
-    cgi_request(on_camera_ipc_callback, REQ_CAMERA_TEST, &info, static_cast<int>(sizeof info), CGI_ANSWER_TEXT);
+    fill_test_info(req.get(), &info);
+    cgi_request(on_camera_ipc_callback, REQ_CAMERA_TEST, &info, static_cast<int>(sizeof info),
+                CGI_ANSWER_TEXT);
 }
 
 // "/2015": the same test over the camera's web port, never below 80.
 void on_test_ipc_http(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_ipc_test_info(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_ipc_test_info);
+    if (!req)
         return;
-    json_object *r = req.get();
     ipc_http_test_info info;
-    std::memset(&info, 0, sizeof info);
-    cam_get_text(r, "ipAddr", info.ipAddr);
-    info.port = qv_json_get_int(r, "managePort");
+    fill_test_info(req.get(), &info);
     if (info.port < 80)
         info.port = 80;
-    cam_get_text(r, "userName", info.userName);
-    cam_get_text(r, "password", info.password);
-    info.camProtocol = qv_json_get_int(r, "camProtocol");
     cgi_request(on_camera_ipc_callback, REQ_CAMERA_HTTP_TEST, &info, static_cast<int>(sizeof info),
                 CGI_ANSWER_TEXT);
 }
@@ -164,10 +159,9 @@ void on_test_ipc_http(char *data)
 // Answers 8202 and 8227. A successful test sets the flag to 2.
 void on_test_ipc_cb(int count, const void *payload)
 {
-    if (count < 1)
-        return;
     int32_t status;
-    std::memcpy(&status, payload, sizeof status);
+    if (!cgi_first_record(count, payload, &status))
+        return;
     const char *text;
     int done = 1;
     switch (status) {

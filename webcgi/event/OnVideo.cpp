@@ -3,10 +3,11 @@
 
 #include "webcgi/event/OnVideo.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "platform/qvdb/qvdb_video.h"
 #include "webcgi/event/OnVideoHandlers.h"
+#include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
 #include "common/text.h"
@@ -38,7 +39,8 @@ struct video_answer {
     video_decoder decoder; // null: its decoder is not built yet, the answer is dropped
 };
 
-// Every answer the module's waited requests bring back. Answers to requests sent without
+// Every answer the module's waited requests bring back. A decoded answer's size is its
+// decoder's record, so the two cannot drift apart. Answers to requests sent without
 // waiting have no row and are dropped.
 const video_answer kVideoAnswers[] = {
     {6207, 228, nullptr},
@@ -50,15 +52,15 @@ const video_answer kVideoAnswers[] = {
     {6215, 12, nullptr},
     {6220, 28448, nullptr},
     {6221, 4, nullptr},
-    {7502, 2832, on_get_ipc_privacy_mask_cb},
-    {7503, 4, on_get_ipc_model_type_cb},
+    {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
+    {7503, sizeof(int32_t), on_get_ipc_model_type_cb},
     {8206, 340, nullptr},
-    {8210, 4, on_set_osdconfig_cb},
-    {8211, 848, on_get_osdconfig_cb},
-    {8213, 92, on_get_cameraio_info_cb},
-    {8215, 112, on_get_volumedetect_info_cb},
+    {8210, sizeof(int32_t), on_set_osdconfig_cb},
+    {8211, sizeof(ipc_osd_config), on_get_osdconfig_cb},
+    {8213, sizeof(ipc_cameraio_info), on_get_cameraio_info_cb},
+    {8215, sizeof(ipc_volumedetect_info), on_get_volumedetect_info_cb},
     {8231, 4, nullptr},
-    {8232, 20, on_cgi_get_fisheye_mode_cb},
+    {8232, sizeof(fisheye_mode), on_cgi_get_fisheye_mode_cb},
     {8237, 4480, nullptr},
     {8238, 4480, nullptr},
     {8239, 4480, nullptr},
@@ -121,25 +123,6 @@ void on_video_ipc_callback(int, const sock_msg_head *head, const void *payload)
     }
 }
 
-int video_check_keys(json_object *obj, const video_key_rule *rules, size_t n)
-{
-    for (size_t i = 0; i < n; i++) {
-        json_object *v = qv_json_get(obj, rules[i].key);
-        if (!v)
-            return -1;
-        if (rules[i].kind == VIDEO_KEY_INT) {
-            int x = json_object_get_int(v);
-            if (x < rules[i].min || x > rules[i].max)
-                return -1;
-        } else if (rules[i].kind == VIDEO_KEY_DOUBLE) {
-            double x = json_object_get_double(v);
-            if (std::isnan(x) || x < rules[i].min)
-                return -1;
-        }
-    }
-    return 0;
-}
-
 uint64_t video_mask_from_text(const char *text, size_t size)
 {
     uint64_t mask = 0;
@@ -147,6 +130,20 @@ uint64_t video_mask_from_text(const char *text, size_t size)
         if (text[n] == '1')
             mask |= 1ULL << n;
     return mask;
+}
+
+void video_query_camera(char *data, int code, int answer_refused)
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req)
+        return;
+    int chn = qv_json_get_int(req.get(), "id");
+    if (chn < 0 || chn >= QV_MAX_CHANNELS) {
+        if (answer_refused)
+            cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_request_channel_query(on_video_ipc_callback, code, chn, CGI_ANSWER_TEXT);
 }
 
 void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t mask)
@@ -159,23 +156,4 @@ void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t m
     rec.log.param_type = param_type;
     rec.chn_mask = mask;
     cgi_notify(on_video_ipc_callback, REQ_OP_LOG_BATCH_ADD, &rec, static_cast<int>(sizeof rec));
-}
-
-void video_json_int(json_object *obj, const char *key, int value)
-{
-    json_object_object_add(obj, key, json_object_new_int(value));
-}
-
-void video_json_text(json_object *obj, const char *key, const char *field, size_t size)
-{
-    json_object_object_add(obj, key,
-                           json_object_new_string_len(field, static_cast<int>(qv_field_len(field, size))));
-}
-
-void video_answer_stored(int result)
-{
-    if (result == 0)
-        cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
-    else
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
 }

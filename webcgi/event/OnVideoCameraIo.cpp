@@ -24,44 +24,81 @@ void fill_action_row(json_object *o, cameraio_info *row)
     row->tri_mask = video_mask_from_text(row->triChannels, sizeof row->triChannels);
 }
 
+// Both setting pages: stores the recorder's row, hands the camera its part, logs the change
+// and answers. A failed write answers the error and goes no further.
+template <class Cam>
+void store_camera_event(json_object *o, int (*write)(const char *, const cameraio_info *), int code,
+                        const Cam &cam, int param_type)
+{
+    cameraio_info row;
+    fill_action_row(o, &row);
+    if (write(qvpath::kDatabase, &row) != 0) {
+        cgi_answer_stored(-1);
+        return;
+    }
+    cgi_notify(on_video_ipc_callback, code, &cam, static_cast<int>(sizeof cam));
+    cgi_send_op_log(on_video_ipc_callback, OP_LOG_SUB_SETTINGS, param_type, row.camId);
+    cgi_answer_stored(0);
+}
+
 // Query of a camera's settings by channel number; the decoder answers.
 void query_camera(char *data, int code)
 {
     int32_t chn;
     if (cgi_request_channel(data, &chn) != 0)
         return;
-    cgi_request(on_video_ipc_callback, code, &chn, static_cast<int>(sizeof chn), CGI_ANSWER_JSON);
+    cgi_request_channel_query(on_video_ipc_callback, code, chn, CGI_ANSWER_JSON);
+}
+
+// The answer of both camera queries: the members their records share around the detection
+// values only the second has.
+template <class Rec>
+void answer_camera_event(int count, const void *payload, void (*values)(json_object *, const Rec &))
+{
+    Rec rec;
+    if (!cgi_first_record(count, payload, &rec))
+        return;
+    JsonPtr obj(json_object_new_object());
+    json_object *o = obj.get();
+    cgi_json_int(o, "camId", rec.camId);
+    cgi_json_int(o, "enable", rec.enable);
+    cgi_json_int(o, "type", rec.type);
+    if (values && o)
+        values(o, rec);
+    cgi_json_int(o, "triActions", rec.triActions);
+    cgi_json_text(o, "triChannels", rec.triChannels);
+    cgi_answer_json_done(o, 1);
 }
 
 } // namespace
 
 int check_cameraio_info(json_object *obj)
 {
-    static const video_key_rule rules[] = {
-        {"camId", VIDEO_KEY_INT, 0, 63},
-        {"enable", VIDEO_KEY_INT, 0, 1},
-        {"type", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"triActions", VIDEO_KEY_PRESENT, 0, 0},
-        {"triChannels", VIDEO_KEY_PRESENT, 0, 0},
+    static const cgi_key_rule rules[] = {
+        {"camId", CGI_KEY_INT, 0, 63},
+        {"enable", CGI_KEY_INT, 0, 1},
+        {"type", CGI_KEY_INT, 0, INT32_MAX},
+        {"triActions", CGI_KEY_PRESENT, 0, 0},
+        {"triChannels", CGI_KEY_PRESENT, 0, 0},
     };
-    return video_check_keys(obj, rules);
+    return cgi_check_keys(obj, rules);
 }
 
 int check_volumedetect_info(json_object *obj)
 {
-    static const video_key_rule rules[] = {
-        {"camId", VIDEO_KEY_INT, 0, 63},
-        {"enable", VIDEO_KEY_INT, 0, 1},
-        {"type", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"volume", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"duration", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"onEvent", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"offEvent", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"ongoingEvent", VIDEO_KEY_INT, 0, INT32_MAX},
-        {"triActions", VIDEO_KEY_PRESENT, 0, 0},
-        {"triChannels", VIDEO_KEY_PRESENT, 0, 0},
+    static const cgi_key_rule rules[] = {
+        {"camId", CGI_KEY_INT, 0, 63},
+        {"enable", CGI_KEY_INT, 0, 1},
+        {"type", CGI_KEY_INT, 0, INT32_MAX},
+        {"volume", CGI_KEY_INT, 0, INT32_MAX},
+        {"duration", CGI_KEY_INT, 0, INT32_MAX},
+        {"onEvent", CGI_KEY_INT, 0, INT32_MAX},
+        {"offEvent", CGI_KEY_INT, 0, INT32_MAX},
+        {"ongoingEvent", CGI_KEY_INT, 0, INT32_MAX},
+        {"triActions", CGI_KEY_PRESENT, 0, 0},
+        {"triChannels", CGI_KEY_PRESENT, 0, 0},
     };
-    return video_check_keys(obj, rules);
+    return cgi_check_keys(obj, rules);
 }
 
 void on_get_cameraio_info(char *data) { query_camera(data, REQ_CAMERA_IO_GET); }
@@ -70,84 +107,46 @@ void on_get_volumedetect_info(char *data) { query_camera(data, REQ_CAMERA_VOLUME
 
 void on_get_cameraio_info_cb(int count, const void *payload)
 {
-    if (count < 1)
-        return;
-    ipc_cameraio_info rec;
-    std::memcpy(&rec, payload, sizeof rec);
-    JsonPtr obj(json_object_new_object());
-    if (!obj)
-        return;
-    json_object *o = obj.get();
-    video_json_int(o, "camId", rec.camId);
-    video_json_int(o, "enable", rec.enable);
-    video_json_int(o, "type", rec.type);
-    video_json_int(o, "triActions", rec.triActions);
-    video_json_text(o, "triChannels", rec.triChannels);
-    cgi_answer_json(o);
-    cgi_callback_done(1);
+    answer_camera_event<ipc_cameraio_info>(count, payload, nullptr);
 }
 
 void on_get_volumedetect_info_cb(int count, const void *payload)
 {
-    if (count < 1)
-        return;
-    ipc_volumedetect_info rec;
-    std::memcpy(&rec, payload, sizeof rec);
-    JsonPtr obj(json_object_new_object());
-    if (!obj)
-        return;
-    json_object *o = obj.get();
-    video_json_int(o, "camId", rec.camId);
-    video_json_int(o, "enable", rec.enable);
-    video_json_int(o, "type", rec.type);
-    video_json_int(o, "volume", rec.volume);
-    video_json_int(o, "duration", rec.duration);
-    video_json_int(o, "onEvent", rec.onEvent);
-    video_json_int(o, "offEvent", rec.offEvent);
-    video_json_int(o, "ongoingEvent", rec.ongoingEvent);
-    video_json_int(o, "triActions", rec.triActions);
-    video_json_text(o, "triChannels", rec.triChannels);
-    cgi_answer_json(o);
-    cgi_callback_done(1);
+    using rec_t = ipc_volumedetect_info;
+    answer_camera_event<rec_t>(count, payload, [](json_object *o, const rec_t &rec) {
+        cgi_json_int(o, "volume", rec.volume);
+        cgi_json_int(o, "duration", rec.duration);
+        cgi_json_int(o, "onEvent", rec.onEvent);
+        cgi_json_int(o, "offEvent", rec.offEvent);
+        cgi_json_int(o, "ongoingEvent", rec.ongoingEvent);
+    });
 }
 
 void on_set_cameraio_info(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_cameraio_info(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_cameraio_info);
+    if (!req)
         return;
     json_object *o = req.get();
-
-    cameraio_info row;
-    fill_action_row(o, &row);
-    if (write_cameraio(qvpath::kDatabase, &row) != 0) {
-        video_answer_stored(-1);
-        return;
-    }
     // The detection type lives in the camera only.
-    ipc_cameraio_set cam = {row.camId, row.enable, qv_json_get_int(o, "type")};
-    cgi_notify(on_video_ipc_callback, REQ_CAMERA_IO_SET, &cam, static_cast<int>(sizeof cam));
-    cgi_send_op_log(on_video_ipc_callback, OP_LOG_SUB_SETTINGS, OP_LOG_PARAM_CAMERA_IO, row.camId);
-    video_answer_stored(0);
+    ipc_cameraio_set cam = {
+        qv_json_get_int(o, "camId"),
+        qv_json_get_int(o, "enable"),
+        qv_json_get_int(o, "type"),
+    };
+    store_camera_event(o, write_cameraio, REQ_CAMERA_IO_SET, cam, OP_LOG_PARAM_CAMERA_IO);
 }
 
 void on_set_volumedetect_info(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_volumedetect_info(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_volumedetect_info);
+    if (!req)
         return;
     json_object *o = req.get();
-
-    volumedetect_info row;
-    fill_action_row(o, &row);
-    if (write_volumedetect(qvpath::kDatabase, &row) != 0) {
-        video_answer_stored(-1);
-        return;
-    }
     // Detection values live in the camera only.
     ipc_volumedetect_set cam = {
-        row.camId,
-        row.enable,
+        qv_json_get_int(o, "camId"),
+        qv_json_get_int(o, "enable"),
         qv_json_get_int(o, "type"),
         qv_json_get_int(o, "volume"),
         qv_json_get_int(o, "duration"),
@@ -155,7 +154,5 @@ void on_set_volumedetect_info(char *data)
         qv_json_get_int(o, "offEvent"),
         qv_json_get_int(o, "ongoingEvent"),
     };
-    cgi_notify(on_video_ipc_callback, REQ_CAMERA_VOLUME_DETECT_SET, &cam, static_cast<int>(sizeof cam));
-    cgi_send_op_log(on_video_ipc_callback, OP_LOG_SUB_SETTINGS, OP_LOG_PARAM_VOLUME_DETECT, row.camId);
-    video_answer_stored(0);
+    store_camera_event(o, write_volumedetect, REQ_CAMERA_VOLUME_DETECT_SET, cam, OP_LOG_PARAM_VOLUME_DETECT);
 }

@@ -9,29 +9,12 @@
 // A decoder gets the number of whole records that arrived and the payload.
 typedef void (*video_decoder)(int count, const void *payload);
 
-// Checks of request keys: each rule names a key that must be present and, for numbers, the
-// range its value must lie in. Rules are checked in order; the first that fails refuses.
-#define VIDEO_KEY_PRESENT 0
-#define VIDEO_KEY_INT 1    // integer within [min, max]
-#define VIDEO_KEY_DOUBLE 2 // number not below min
-
-struct video_key_rule {
-    const char *key;
-    int kind;
-    int min;
-    int max;
-};
-
-int video_check_keys(json_object *obj, const video_key_rule *rules, size_t n);
-
-template <size_t N>
-inline int video_check_keys(json_object *obj, const video_key_rule (&rules)[N])
-{
-    return video_check_keys(obj, rules, N);
-}
-
 // Channel mask of a chn_mask_text: bit n for every position n < 64 (and < size) that holds '1'.
 uint64_t video_mask_from_text(const char *text, size_t size);
+
+// Query of the camera on the channel a JSON request names by "id"; its decoder answers. A
+// missing or bad channel gets the text error answer when answer_refused is set, else none.
+void video_query_camera(char *data, int code, int answer_refused);
 
 // OSD settings and the camera OSD.
 void on_get_osd_info(char *data);
@@ -65,16 +48,3 @@ int check_cameraio_info(json_object *obj);
 int check_volumedetect_info(json_object *obj);
 void on_get_cameraio_info_cb(int count, const void *payload);
 void on_get_volumedetect_info_cb(int count, const void *payload);
-
-// Adding members to an answer object; texts come from fixed fields that may lack their NUL.
-void video_json_int(json_object *obj, const char *key, int value);
-void video_json_text(json_object *obj, const char *key, const char *field, size_t size);
-
-template <size_t N>
-inline void video_json_text(json_object *obj, const char *key, const char (&field)[N])
-{
-    video_json_text(obj, key, field, N);
-}
-
-// Answers "OK" (text) when a database write succeeded, else the text error answer.
-void video_answer_stored(int result);

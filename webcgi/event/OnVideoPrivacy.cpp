@@ -14,33 +14,49 @@
 
 namespace {
 
-// A channel named by "id" in a JSON request, for the camera queries; -1 when out of range.
-int request_camera_channel(json_object *req)
+// The members a recorder area and a camera area answer alike; width and height are the
+// frame the coordinates refer to.
+template <class Area>
+json_object *new_area_object(const Area &a, int32_t width, int32_t height)
 {
-    int chn = qv_json_get_int(req, "id");
-    return chn >= 0 && chn < QV_MAX_CHANNELS ? chn : -1;
+    json_object *o = json_object_new_object();
+    if (!o)
+        return nullptr;
+    cgi_json_int(o, "area_id", a.area_id);
+    cgi_json_int(o, "enable", a.enable);
+    cgi_json_int(o, "start_x", a.start_x);
+    cgi_json_int(o, "start_y", a.start_y);
+    cgi_json_int(o, "area_width", a.area_width);
+    cgi_json_int(o, "area_height", a.area_height);
+    cgi_json_int(o, "width", width);
+    cgi_json_int(o, "height", height);
+    cgi_json_int(o, "fill_color", a.fill_color);
+    return o;
+}
+
+// A channel's answer object and its area list, both or neither (-1: out of memory).
+int new_mask_object(json_object **obj, json_object **areas)
+{
+    *obj = json_object_new_object();
+    *areas = json_object_new_array();
+    if (*obj && *areas)
+        return 0;
+    json_object_put(*obj);
+    json_object_put(*areas);
+    return -1;
 }
 
 void add_ipc_mask_area(json_object *arr, const ipc_mask_area &a)
 {
-    json_object *o = json_object_new_object();
+    json_object *o = new_area_object(a, WEB_FRAME_WIDTH, WEB_FRAME_HEIGHT);
     if (!o)
         return;
-    video_json_int(o, "area_id", a.area_id);
-    video_json_int(o, "enable", a.enable);
-    video_json_int(o, "start_x", a.start_x);
-    video_json_int(o, "start_y", a.start_y);
-    video_json_int(o, "area_width", a.area_width);
-    video_json_int(o, "area_height", a.area_height);
-    video_json_int(o, "width", WEB_FRAME_WIDTH);
-    video_json_int(o, "height", WEB_FRAME_HEIGHT);
-    video_json_int(o, "fill_color", a.fill_color);
-    video_json_int(o, "left", a.start_x);
-    video_json_int(o, "top", a.start_y);
-    video_json_int(o, "right", a.area_width);
-    video_json_int(o, "bottom", a.area_height);
-    video_json_int(o, "ratio", a.ratio);
-    video_json_text(o, "name", a.name);
+    cgi_json_int(o, "left", a.start_x);
+    cgi_json_int(o, "top", a.start_y);
+    cgi_json_int(o, "right", a.area_width);
+    cgi_json_int(o, "bottom", a.area_height);
+    cgi_json_int(o, "ratio", a.ratio);
+    cgi_json_text(o, "name", a.name);
     json_object_array_add(arr, o);
 }
 
@@ -62,28 +78,14 @@ void on_get_privacy_masks(char *)
         return;
     for (int r = 0; r < count; r++) {
         const privacy_mask &row = rows[r];
-        json_object *obj = json_object_new_object();
-        json_object *areas = json_object_new_array();
-        if (!obj || !areas) {
-            json_object_put(obj);
-            json_object_put(areas);
+        json_object *obj;
+        json_object *areas;
+        if (new_mask_object(&obj, &areas) != 0)
             return;
-        }
-        video_json_int(obj, "id", row.id);
+        cgi_json_int(obj, "id", row.id);
         for (const privacy_area &a : row.area) {
-            json_object *ao = json_object_new_object();
-            if (!ao)
-                continue;
-            video_json_int(ao, "area_id", a.area_id);
-            video_json_int(ao, "enable", a.enable);
-            video_json_int(ao, "start_x", a.start_x);
-            video_json_int(ao, "start_y", a.start_y);
-            video_json_int(ao, "area_width", a.area_width);
-            video_json_int(ao, "area_height", a.area_height);
-            video_json_int(ao, "width", a.width);
-            video_json_int(ao, "height", a.height);
-            video_json_int(ao, "fill_color", a.fill_color);
-            json_object_array_add(areas, ao);
+            if (json_object *ao = new_area_object(a, a.width, a.height))
+                json_object_array_add(areas, ao);
         }
         json_object_object_add(obj, "area", areas);
         json_object_array_add(arr.get(), obj);
@@ -93,18 +95,18 @@ void on_get_privacy_masks(char *)
 
 int check_privacy_mask_info(json_object *obj)
 {
-    static const video_key_rule rules[] = {
-        {"cnt", VIDEO_KEY_PRESENT, 0, 0},
-        {"area", VIDEO_KEY_PRESENT, 0, 0},
-        {"chnid", VIDEO_KEY_PRESENT, 0, 0},
+    static const cgi_key_rule rules[] = {
+        {"cnt", CGI_KEY_PRESENT, 0, 0},
+        {"area", CGI_KEY_PRESENT, 0, 0},
+        {"chnid", CGI_KEY_PRESENT, 0, 0},
     };
-    return video_check_keys(obj, rules);
+    return cgi_check_keys(obj, rules);
 }
 
 void on_set_privacy_mask(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    if (!req || check_privacy_mask_info(req.get()) != 0)
+    JsonPtr req = cgi_request_json(data, check_privacy_mask_info);
+    if (!req)
         return;
     json_object *o = req.get();
 
@@ -155,19 +157,7 @@ void on_set_privacy_mask(char *data)
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
-void on_get_privacy_mask_ovf(char *data)
-{
-    JsonPtr req = cgi_request_json(data);
-    if (!req)
-        return;
-    int32_t chn = request_camera_channel(req.get());
-    if (chn < 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
-    cgi_request(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_GET, &chn, static_cast<int>(sizeof chn),
-                CGI_ANSWER_TEXT);
-}
+void on_get_privacy_mask_ovf(char *data) { video_query_camera(data, REQ_CAMERA_PRIVACY_MASK_GET, 1); }
 
 void on_get_ipc_privacy_mask_cb(int count, const void *payload)
 {
@@ -176,29 +166,25 @@ void on_get_ipc_privacy_mask_cb(int count, const void *payload)
     JsonPtr arr(json_object_new_array());
     if (!arr)
         return;
-    const auto *bytes = static_cast<const unsigned char *>(payload);
     for (int r = 0; r < count; r++) {
         ipc_privacy_mask_info rec;
-        std::memcpy(&rec, bytes + static_cast<size_t>(r) * sizeof rec, sizeof rec);
-        json_object *o = json_object_new_object();
-        json_object *areas = json_object_new_array();
-        if (!o || !areas) {
-            json_object_put(o);
-            json_object_put(areas);
+        cgi_record_at(payload, r, &rec);
+        json_object *o;
+        json_object *areas;
+        if (new_mask_object(&o, &areas) != 0)
             return;
-        }
-        video_json_int(o, "id", rec.id);
-        video_json_int(o, "num", rec.num);
-        video_json_int(o, "maxPtzZoomRatio", rec.maxPtzZoomRatio);
-        video_json_int(o, "areaEnable", rec.areaEnable);
-        video_json_int(o, "enable", rec.enable);
-        video_json_text(o, "sdkversion", rec.sdkversion);
-        video_json_int(o, "cgiSdkFlag", rec.cgiSdkFlag);
-        video_json_text(o, "colorList", rec.colorList);
-        video_json_int(o, "mosaicSupport", rec.mosaicSupport);
-        video_json_int(o, "mosaicNum", rec.mosaicNum);
-        video_json_int(o, "colorSupport", rec.colorSupport);
-        video_json_int(o, "maxMaskSum", rec.maxMaskSum);
+        cgi_json_int(o, "id", rec.id);
+        cgi_json_int(o, "num", rec.num);
+        cgi_json_int(o, "maxPtzZoomRatio", rec.maxPtzZoomRatio);
+        cgi_json_int(o, "areaEnable", rec.areaEnable);
+        cgi_json_int(o, "enable", rec.enable);
+        cgi_json_text(o, "sdkversion", rec.sdkversion);
+        cgi_json_int(o, "cgiSdkFlag", rec.cgiSdkFlag);
+        cgi_json_text(o, "colorList", rec.colorList);
+        cgi_json_int(o, "mosaicSupport", rec.mosaicSupport);
+        cgi_json_int(o, "mosaicNum", rec.mosaicNum);
+        cgi_json_int(o, "colorSupport", rec.colorSupport);
+        cgi_json_int(o, "maxMaskSum", rec.maxMaskSum);
         // The record holds no more than its slots, whatever the camera claims.
         int shown = rec.maxMaskSum < IPC_MASK_AREA_COUNT ? rec.maxMaskSum : IPC_MASK_AREA_COUNT;
         for (int i = 0; i < shown; i++)
@@ -206,36 +192,19 @@ void on_get_ipc_privacy_mask_cb(int count, const void *payload)
         json_object_object_add(o, "area", areas);
         json_object_array_add(arr.get(), o);
     }
-    cgi_answer_json(arr.get());
-    cgi_callback_done(1);
+    cgi_answer_json_done(arr.get(), 1);
 }
 
-void on_get_ipc_model_type(char *data)
-{
-    JsonPtr req = cgi_request_json(data);
-    if (!req)
-        return;
-    int32_t chn = request_camera_channel(req.get());
-    if (chn < 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
-    cgi_request(on_video_ipc_callback, REQ_CAMERA_MODEL_TYPE_GET, &chn, static_cast<int>(sizeof chn),
-                CGI_ANSWER_TEXT);
-}
+void on_get_ipc_model_type(char *data) { video_query_camera(data, REQ_CAMERA_MODEL_TYPE_GET, 1); }
 
 void on_get_ipc_model_type_cb(int count, const void *payload)
 {
-    if (count < 1)
-        return;
     int32_t type;
-    std::memcpy(&type, payload, sizeof type);
-    JsonPtr obj(json_object_new_object());
-    if (!obj)
+    if (!cgi_first_record(count, payload, &type))
         return;
-    video_json_int(obj.get(), "result", type);
-    cgi_answer_json(obj.get());
-    cgi_callback_done(1);
+    JsonPtr obj(json_object_new_object());
+    cgi_json_int(obj.get(), "result", type);
+    cgi_answer_json_done(obj.get(), 1);
 }
 
 void on_delete_privacy_mask(char *data)
@@ -251,32 +220,18 @@ void on_delete_privacy_mask(char *data)
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
-void on_cgi_get_fisheye_mode(char *data)
-{
-    JsonPtr req = cgi_request_json(data);
-    if (!req)
-        return;
-    int32_t chn = request_camera_channel(req.get());
-    if (chn < 0)
-        return;
-    cgi_request(on_video_ipc_callback, REQ_FISHEYE_MODE_GET, &chn, static_cast<int>(sizeof chn),
-                CGI_ANSWER_TEXT);
-}
+void on_cgi_get_fisheye_mode(char *data) { video_query_camera(data, REQ_FISHEYE_MODE_GET, 0); }
 
 void on_cgi_get_fisheye_mode_cb(int count, const void *payload)
 {
-    if (count < 1)
-        return;
     fisheye_mode rec;
-    std::memcpy(&rec, payload, sizeof rec);
-    JsonPtr obj(json_object_new_object());
-    if (!obj)
+    if (!cgi_first_record(count, payload, &rec))
         return;
-    video_json_int(obj.get(), "chnid", rec.chnid);
-    video_json_int(obj.get(), "result", rec.result);
-    video_json_int(obj.get(), "fishmount", rec.fishmount);
-    video_json_int(obj.get(), "fishdisplay", rec.fishdisplay);
-    video_json_int(obj.get(), "fishcorrect", rec.fishcorrect);
-    cgi_answer_json(obj.get());
-    cgi_callback_done(1);
+    JsonPtr obj(json_object_new_object());
+    cgi_json_int(obj.get(), "chnid", rec.chnid);
+    cgi_json_int(obj.get(), "result", rec.result);
+    cgi_json_int(obj.get(), "fishmount", rec.fishmount);
+    cgi_json_int(obj.get(), "fishdisplay", rec.fishdisplay);
+    cgi_json_int(obj.get(), "fishcorrect", rec.fishcorrect);
+    cgi_answer_json_done(obj.get(), 1);
 }

@@ -1,7 +1,10 @@
 #include "webcgi/frontend/handler.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+
+#include "common/text.h"
 
 int cgi_request(ipc_callback cb, int code, const void *payload, int len, int err_kind)
 {
@@ -73,4 +76,86 @@ int cgi_answer_json(json_object *obj)
     return cgi_writeback_webserver(
         CGI_ANSWER_JSON,
         json_object_to_json_string_ext(obj, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE));
+}
+
+void cgi_answer_stored(int result)
+{
+    if (result == 0)
+        cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    else
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+}
+
+void cgi_answer_json_done(json_object *obj, int done)
+{
+    if (cgi_answer_json(obj) == 0)
+        cgi_callback_done(done);
+}
+
+JsonPtr cgi_request_json(const char *data, int (*check)(json_object *))
+{
+    JsonPtr req = cgi_request_json(data);
+    if (!req || (check && check(req.get()) != 0))
+        return nullptr;
+    return req;
+}
+
+int cgi_json_channel(json_object *req, const char *key)
+{
+    json_object *v = qv_json_get(req, key);
+    if (!v)
+        return -1;
+    int chn = json_object_get_int(v);
+    return chn >= 0 && chn < 64 ? chn : -1;
+}
+
+int cgi_request_channel_query(ipc_callback cb, int code, int32_t chn, int err_kind)
+{
+    return cgi_request(cb, code, &chn, static_cast<int>(sizeof chn), err_kind);
+}
+
+int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        const cgi_key_rule &r = rules[i];
+        json_object *v = qv_json_get(obj, r.key);
+        if (!v)
+            return -1;
+        if (r.kind == CGI_KEY_INT) {
+            int x = json_object_get_int(v);
+            if (x < r.min || x > r.max)
+                return -1;
+        } else if (r.kind == CGI_KEY_DOUBLE) {
+            double x = json_object_get_double(v);
+            if (std::isnan(x) || x < r.min)
+                return -1;
+        } else if (r.kind == CGI_KEY_TEXT) {
+            const char *s = json_object_get_string(v);
+            if (!s || !*s)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+void cgi_json_int(json_object *obj, const char *key, int32_t value)
+{
+    if (!obj)
+        return;
+    json_object_object_add(obj, key, json_object_new_int(value));
+}
+
+void cgi_json_str(json_object *obj, const char *key, const char *text)
+{
+    if (!obj)
+        return;
+    json_object_object_add(obj, key, json_object_new_string(text ? text : ""));
+}
+
+void cgi_json_field(json_object *obj, const char *key, const char *field, size_t size)
+{
+    if (!obj)
+        return;
+    json_object_object_add(obj, key,
+                           json_object_new_string_len(field, static_cast<int>(qv_field_len(field, size))));
 }

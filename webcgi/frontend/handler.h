@@ -1,9 +1,13 @@
 #pragma once
 // The shapes every handler repeats: a waited request with its error answer, a notice sent
-// without waiting, an operation-log record, and reading the request text.
+// without waiting, an operation-log record, reading and checking the request, building and
+// writing a JSON answer, and a decoder's first steps.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "common/text.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/json.h"
@@ -39,5 +43,101 @@ JsonPtr cgi_request_json(const char *data);
 // A channel number given as decimal text; 0 and *chn set when it is 0..63, else -1.
 int cgi_request_channel(const char *data, int *chn);
 
+// The request text as a JSON object that passes check; null (nothing answered) otherwise.
+JsonPtr cgi_request_json(const char *data, int (*check)(json_object *));
+
+// Request text key into a fixed field, cut to the field less one; absent gives "".
+template <size_t N>
+inline void cgi_json_get_text(json_object *req, const char *key, char (&field)[N])
+{
+    qv_copy_text(field, qv_json_get_string(req, key));
+}
+
+// The channel a request names under key: 0..63, or -1 when absent or out of range (a request
+// that names no channel must not fall on channel 0).
+int cgi_json_channel(json_object *req, const char *key);
+
+// Sends a query whose payload is one channel number and waits for its decoder's answer.
+int cgi_request_channel_query(ipc_callback cb, int code, int32_t chn, int err_kind);
+
+// Checks of request keys: each rule names a key that must be present (a null value counts
+// as absent) and what its value must be. Rules are checked in order; the first that fails
+// refuses (-1).
+#define CGI_KEY_PRESENT 0
+#define CGI_KEY_INT 1    // integer within [min, max]
+#define CGI_KEY_DOUBLE 2 // number, not NaN, not below min
+#define CGI_KEY_TEXT 3   // text that is not empty
+
+struct cgi_key_rule {
+    const char *key;
+    int kind;
+    int min;
+    int max;
+};
+
+int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n);
+
+template <size_t N>
+inline int cgi_check_keys(json_object *obj, const cgi_key_rule (&rules)[N])
+{
+    return cgi_check_keys(obj, rules, N);
+}
+
+// Answer members: an integer, a text, and the text of a fixed field that may lack its NUL.
+// A null obj (no memory) is passed over, so builders need not test each object.
+void cgi_json_int(json_object *obj, const char *key, int32_t value);
+void cgi_json_str(json_object *obj, const char *key, const char *text);
+void cgi_json_field(json_object *obj, const char *key, const char *field, size_t size);
+
+template <size_t N>
+inline void cgi_json_text(json_object *obj, const char *key, const char (&field)[N])
+{
+    cgi_json_field(obj, key, field, N);
+}
+
 // Writes obj as the JSON answer (kind 1). -1 and nothing written when obj is null.
 int cgi_answer_json(json_object *obj);
+
+// Answers "OK" (text) when a write succeeded (result 0), else the text error answer.
+void cgi_answer_stored(int result);
+
+// For decoders: answers obj as JSON and sets the callback flag to done. With a null obj
+// nothing is answered and the flag stays, so the waiting handler gives its error answer.
+void cgi_answer_json_done(json_object *obj, int done);
+
+// For decoders: record i of a payload of whole records (the dispatcher's count bounds i).
+template <class T>
+inline void cgi_record_at(const void *payload, int i, T *rec)
+{
+    std::memcpy(rec, static_cast<const unsigned char *>(payload) + static_cast<size_t>(i) * sizeof *rec,
+                sizeof *rec);
+}
+
+// For decoders: a JSON array with one object per record of the payload, each filled by
+// add(obj, record).
+template <class T, class Add>
+json_object *cgi_json_record_list(const void *payload, int count, Add add)
+{
+    json_object *list = json_object_new_array();
+    for (int i = 0; list && i < count; i++) {
+        T rec;
+        cgi_record_at(payload, i, &rec);
+        json_object *o = json_object_new_object();
+        if (!o)
+            break;
+        add(o, rec);
+        json_object_array_add(list, o);
+    }
+    return list;
+}
+
+// For decoders: the first record; false when none arrived (count < 1), which leaves the
+// flag as it is.
+template <class T>
+inline bool cgi_first_record(int count, const void *payload, T *rec)
+{
+    if (count < 1 || !payload)
+        return false;
+    cgi_record_at(payload, 0, rec);
+    return true;
+}
