@@ -20,7 +20,8 @@ extern std::atomic<int> g_callback_done;
 // length / null payload (nothing sent), else 0; the outcome is in the flag. No wait follows
 // when nothing could be sent, nor when a decoder (on the library's thread) asks for one.
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait);
-// Closes the client; after it returns no decoder runs. Called after every cgi_start_ipc.
+// Closes the client; after it returns no decoder runs, and a decoder running meanwhile
+// gives up a send that fails instead of retrying. Called after every cgi_start_ipc.
 int cgi_stop_ipc(void);
 // The number of 40 ms waits for the answer to code.
 int cgi_ipc_wait_rounds(int code);
