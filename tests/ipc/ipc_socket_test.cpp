@@ -359,6 +359,14 @@ TEST_F(IpcSocket, ScriptRulesByNthAndMatchAndClose)
         EXPECT_EQ(s_code, c.code);
         EXPECT_EQ(s_got, c.got);
     }
+    // Any int is a request code on the wire; its default answer code wraps around.
+    fc_rule top;
+    top.code = INT32_MAX;
+    top.replies = {{0, 0, "", 0}};
+    fake_core_add_rule(core, top);
+    cgi_start_ipc(cb, INT32_MAX, 0, nullptr, 0);
+    cgi_stop_ipc();
+    EXPECT_EQ(s_code, INT32_MIN + 4999);
     // The connection is closed: no answer, the handler sees flag 0 once the wait is over.
     cgi_ipc_ops ops = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, no_sleep};
     cgi_ipc_set_ops(&ops);
