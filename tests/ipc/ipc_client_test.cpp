@@ -220,6 +220,7 @@ TEST_F(IpcClient, RefusedCallsSendNothing)
         {nullptr, 4, &word, 3},      // null callback: the flag is left as it was
         {count_answer, -1, &word, 0},
         {count_answer, 4, nullptr, 0},
+        {count_answer, static_cast<int>(QV_SOCK_MAX_PAYLOAD) + 1, &word, 0},   // never sendable
     };
     for (const Case &c : cases) {
         mock = mock_socket{};

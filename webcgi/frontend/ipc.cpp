@@ -81,7 +81,8 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
     // Cleared before anything else, so neither a stale answer nor a refused request can
     // look answered to the handler.
     g_callback_done.store(0, std::memory_order_release);
-    if (len < 0 || (!payload && len > 0)) {
+    // A frame over the library's limit would fail every one of the 3000 tries.
+    if (len < 0 || static_cast<uint32_t>(len) > QV_SOCK_MAX_PAYLOAD || (!payload && len > 0)) {
         CGI_LOG("request %d refused: payload length %d", code, len);
         return -1;
     }
