@@ -2,8 +2,6 @@
 
 #include "webcgi/frontend/ipc.h"
 
-#include <cstdio>
-
 #include "common/clock.h"
 #include "common/paths.h"
 #include "webcgi/frontend/answer.h"
