@@ -285,10 +285,13 @@ fake_core *fake_core_start(const char *path, const std::vector<fc_rule> &rules, 
     fc->rules = rules;
     fc->record = record;
     fc->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fc->listen_fd < 0 || ::bind(fc->listen_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(fc->listen_fd, SOMAXCONN) != 0 || ::pipe2(fc->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    bool bound = fc->listen_fd >= 0 && ::bind(fc->listen_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (!bound || ::listen(fc->listen_fd, SOMAXCONN) != 0 || ::pipe2(fc->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (fc->listen_fd >= 0)
             ::close(fc->listen_fd);
+        // Leave no socket file that nobody listens on.
+        if (bound)
+            ::unlink(path);
         delete fc;
         return nullptr;
     }
