@@ -64,15 +64,22 @@ int main(int argc, char **argv)
     double cost_us = (now_us() - t0) / rounds;
 
     // The library alone: a send and its answer, without the client's pauses.
+    // A send refused or an answer lost ends the loop instead of spinning forever.
     qv_sock_init(on_bench_ipc_callback, 0, 3, qvpath::kCoreSocket);
+    int raw_rounds = 0;
     t0 = now_us();
     for (int i = 0; i < rounds * 20; ++i) {
         g_callback_done.store(0);
-        qv_sock_send_msg(1, 1701, &zero, 4, 0);
-        while (cgi_callback_result() == 0)
+        if (qv_sock_send_msg(1, 1701, &zero, 4, 0) != 0)
+            break;
+        double give_up = now_us() + 5e6;
+        while (cgi_callback_result() == 0 && now_us() < give_up)
             std::this_thread::yield();
+        if (cgi_callback_result() == 0)
+            break;
+        ++raw_rounds;
     }
-    double raw_us = (now_us() - t0) / (rounds * 20);
+    double raw_us = raw_rounds ? (now_us() - t0) / raw_rounds : 0;
     qv_sock_uninit();
 
     fake_core_stop(core);
@@ -82,5 +89,5 @@ int main(int argc, char **argv)
     std::printf("floor, one 10 ms send pause measured here: %.0f us\n", floor_us);
     std::printf("ratio cost/floor: %.3f\n", cost_us / floor_us);
     std::printf("socket library alone, send to answer callback: %.1f us\n", raw_us);
-    return answered == rounds ? 0 : 1;
+    return answered == rounds && raw_rounds == rounds * 20 ? 0 : 1;
 }

@@ -8,7 +8,6 @@
 
 #include "platform/qvsocket/qvsocket.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>

@@ -26,6 +26,7 @@ struct mock_socket {
     qv_sock_callback cb = nullptr;
     std::function<void(int)> on_sent;     // after the n-th successful send (from 1)
     std::function<void(int)> on_poll;     // during the n-th 40 ms wait (from 1)
+    std::function<void()> on_uninit;      // once, inside the next close
     int sent_ok = 0;
 };
 
@@ -55,6 +56,11 @@ int mock_send(int, int, const void *, int len, uint64_t)
 int mock_uninit(void)
 {
     ++g_mock->uninits;
+    // The library waits for a callback in progress before a close returns.
+    std::function<void()> f = std::move(g_mock->on_uninit);
+    g_mock->on_uninit = nullptr;
+    if (f)
+        f();
     return 0;
 }
 
@@ -214,6 +220,7 @@ TEST_F(IpcClient, RefusedCallsSendNothing)
         {nullptr, 4, &word, 3},      // null callback: the flag is left as it was
         {count_answer, -1, &word, 0},
         {count_answer, 4, nullptr, 0},
+        {count_answer, static_cast<int>(QV_SOCK_MAX_PAYLOAD) + 1, &word, 0},   // never sendable
     };
     for (const Case &c : cases) {
         mock = mock_socket{};
@@ -251,6 +258,37 @@ TEST_F(IpcClient, DecoderRequestIsSentWithoutWaiting)
     EXPECT_EQ(mock.polls, 0);
     EXPECT_EQ(mock.uninits, 1);
     EXPECT_EQ(g_callback_done.load(), 1);
+}
+
+// A late answer whose decoder sends a further request without waiting.
+void decoder_sending_late(int, const sock_msg_head *, const void *)
+{
+    cgi_start_ipc(count_answer, 1711, 0, nullptr, 1);
+    cgi_stop_ipc();
+}
+
+TEST_F(IpcClient, DecoderSendGivesUpWhileTheHandlerCloses)
+{
+    EXPECT_EQ(cgi_start_ipc(decoder_sending_late, 1701, 0, nullptr, 1), 0);
+    EXPECT_EQ(mock.sends, 1);
+    // The answer runs its decoder just as the handler closes; no send can go out any more.
+    mock.fail_first = 1000000;
+    mock.on_uninit = [] { deliver(6701, "", 0); };
+    EXPECT_EQ(cgi_stop_ipc(), 0);
+    EXPECT_EQ(mock.sends, 2);
+    EXPECT_EQ(mock.sleeps10, 2);
+    EXPECT_EQ(mock.uninits, 2);
+
+    // Outside a close the decoder's send keeps its full retries.
+    mock = mock_socket{};
+    mock.fail_first = 5;
+    mock.on_sent = [](int n) {
+        if (n == 1)
+            deliver(6701, "", 0);
+    };
+    EXPECT_EQ(cgi_start_ipc(decoder_sending_late, 1701, 0, nullptr, 1), 0);
+    EXPECT_EQ(mock.sends, 6 + 1);
+    EXPECT_EQ(cgi_stop_ipc(), 0);
 }
 
 TEST(IpcCommonDecoders, JsonStatus)

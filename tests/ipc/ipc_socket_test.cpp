@@ -253,6 +253,43 @@ TEST_F(IpcSocket, NoCallbackRunsAfterStopReturns)
     EXPECT_EQ(fake_core_requests(core, 3400).size(), 30u);
 }
 
+// A late answer whose decoder sends a further request just as the handler closes.
+std::atomic<bool> g_late_running{false};
+std::atomic<bool> g_late_closing{false};
+std::atomic<int> g_late_pauses{0};
+void late_decoder(int, const sock_msg_head *, const void *)
+{
+    g_late_running = true;
+    while (!g_late_closing.load())
+        std::this_thread::yield();
+    cgi_start_ipc(on_test_ipc_callback, 3485, 0, nullptr, 1);
+    cgi_stop_ipc();
+}
+
+TEST_F(IpcSocket, DecoderSendDuringCloseDoesNotHoldTheClose)
+{
+    fake_core_add_rule(core, fc_answer(3400, ""));
+    g_late_running = false;
+    g_late_closing = false;
+    g_late_pauses = 0;
+    cgi_ipc_ops ops = {qv_sock_init, qv_sock_send_msg,
+                       [] {
+                           g_late_closing = true;
+                           return qv_sock_uninit();
+                       },
+                       [](int ms) {
+                           if (ms == 10 && std::this_thread::get_id() != g_main_thread)
+                               ++g_late_pauses;
+                       }};
+    cgi_ipc_set_ops(&ops);
+    cgi_start_ipc(late_decoder, 3400, 0, nullptr, 1);
+    while (!g_late_running.load())
+        std::this_thread::yield();
+    cgi_stop_ipc();
+    // One try at most: it either went out before the connection closed or was dropped.
+    EXPECT_EQ(g_late_pauses.load(), 1);
+}
+
 TEST_F(IpcSocket, CoreServiceDown)
 {
     fake_core_stop(core);
@@ -359,6 +396,14 @@ TEST_F(IpcSocket, ScriptRulesByNthAndMatchAndClose)
         EXPECT_EQ(s_code, c.code);
         EXPECT_EQ(s_got, c.got);
     }
+    // Any int is a request code on the wire; its default answer code wraps around.
+    fc_rule top;
+    top.code = INT32_MAX;
+    top.replies = {{0, 0, "", 0}};
+    fake_core_add_rule(core, top);
+    cgi_start_ipc(cb, INT32_MAX, 0, nullptr, 0);
+    cgi_stop_ipc();
+    EXPECT_EQ(s_code, INT32_MIN + 4999);
     // The connection is closed: no answer, the handler sees flag 0 once the wait is over.
     cgi_ipc_ops ops = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, no_sleep};
     cgi_ipc_set_ops(&ops);

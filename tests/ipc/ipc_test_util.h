@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the client's tests: standard output capture and a counting sleeper.
+// Standard output capture for the tests of the client and its common decoders.
 
 #include <unistd.h>
 

@@ -89,5 +89,11 @@ std::string fc_bytes(const T &rec)
     return std::string(reinterpret_cast<const char *>(&rec), sizeof rec);
 }
 
+// code + 5000; a request code from the wire may be any int, so the sum wraps.
+inline int32_t fc_answer_code(int32_t code)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(code) + 5000u);
+}
+
 // A rule answering code with one reply (answer code code + 5000).
 fc_rule fc_answer(int32_t code, const std::string &payload, int32_t delay_ms = 0);

@@ -98,7 +98,7 @@ std::string make_frame(const sock_msg_head &req, const fc_reply &rep)
     h.version = QV_SOCK_VERSION;
     h.flags = QV_SOCK_FLAG_ANSWER;
     h.seq = req.seq;
-    h.code = rep.code_set ? rep.code : req.code + 5000;
+    h.code = rep.code_set ? rep.code : fc_answer_code(req.code);
     h.arg = req.arg;
     h.len = static_cast<uint32_t>(rep.payload.size());
     std::string f(reinterpret_cast<const char *>(&h), sizeof h);
@@ -285,10 +285,13 @@ fake_core *fake_core_start(const char *path, const std::vector<fc_rule> &rules, 
     fc->rules = rules;
     fc->record = record;
     fc->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fc->listen_fd < 0 || ::bind(fc->listen_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(fc->listen_fd, SOMAXCONN) != 0 || ::pipe2(fc->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    bool bound = fc->listen_fd >= 0 && ::bind(fc->listen_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (!bound || ::listen(fc->listen_fd, SOMAXCONN) != 0 || ::pipe2(fc->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (fc->listen_fd >= 0)
             ::close(fc->listen_fd);
+        // Leave no socket file that nobody listens on.
+        if (bound)
+            ::unlink(path);
         delete fc;
         return nullptr;
     }
@@ -388,6 +391,6 @@ fc_rule fc_answer(int32_t code, const std::string &payload, int32_t delay_ms)
 {
     fc_rule r;
     r.code = code;
-    r.replies.push_back({code + 5000, 1, payload, delay_ms});
+    r.replies.push_back({fc_answer_code(code), 1, payload, delay_ms});
     return r;
 }

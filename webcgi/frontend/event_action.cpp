@@ -31,6 +31,19 @@ bool key_present(json_object *obj, const char *key, json_object **value)
 
 bool valid_source(int id) { return id >= 0 && id < MAX_EVENT_SOURCES; }
 
+// Starts a writer of a 64 by 64 row block: false on a null argument, an id outside 0..63
+// or an absent key; else clears the block and sets the owner of source id's first row,
+// also for an empty list, so the caller knows whose rows to replace.
+template <class Row>
+bool begin_block(int id, Row rows[][MAX_EVENT_ROWS], json_object *obj, const char *key, json_object **arr)
+{
+    if (!rows || !obj || !key || !valid_source(id) || !key_present(obj, key, arr))
+        return false;
+    std::memset(rows, 0, sizeof(Row) * MAX_EVENT_SOURCES * MAX_EVENT_ROWS);
+    rows[id][0].id = id;
+    return true;
+}
+
 // Fills at most 64 white-LED rows of owner id from arr, up to its first missing element.
 void white_rows_from_json(int id, white_led_param *rows, json_object *arr)
 {
@@ -112,14 +125,9 @@ int get_event_chn_alarmout_by_object(int id, json_object *obj, const char *key,
 int get_white_params_by_json(int id, white_led_param rows[MAX_EVENT_SOURCES][MAX_EVENT_ROWS],
                              json_object *obj, const char *key)
 {
-    if (!rows || !obj || !key || !valid_source(id))
-        return -1;
     json_object *arr;
-    if (!key_present(obj, key, &arr))
+    if (!begin_block(id, rows, obj, key, &arr))
         return -1;
-    std::memset(rows, 0, sizeof(white_led_param) * MAX_EVENT_SOURCES * MAX_EVENT_ROWS);
-    // The owner is kept even for an empty list, so the writer knows whose rows to replace.
-    rows[id][0].id = id;
     white_rows_from_json(id, rows[id], arr);
     return 0;
 }
@@ -140,13 +148,9 @@ int get_warning_light_params_by_json(int id,
                                      warning_light_param rows[MAX_EVENT_SOURCES][MAX_EVENT_ROWS],
                                      json_object *obj, const char *key)
 {
-    if (!rows || !obj || !key || !valid_source(id))
-        return -1;
     json_object *arr;
-    if (!key_present(obj, key, &arr))
+    if (!begin_block(id, rows, obj, key, &arr))
         return -1;
-    std::memset(rows, 0, sizeof(warning_light_param) * MAX_EVENT_SOURCES * MAX_EVENT_ROWS);
-    rows[id][0].id = id;
     bool objects = rows_are_objects(arr);
     for (size_t i = 0; i < MAX_EVENT_ROWS; i++) {
         json_object *el = qv_json_array_get(arr, i);

@@ -2,8 +2,6 @@
 
 #include "webcgi/frontend/ipc.h"
 
-#include <cstdio>
-
 #include "common/clock.h"
 #include "common/paths.h"
 #include "webcgi/frontend/answer.h"
@@ -43,6 +41,9 @@ const wait_rounds_entry kWaitRounds[] = {
 // that a request comes from a decoder, which runs on the library's thread.
 std::atomic<ipc_callback> g_dispatcher{nullptr};
 thread_local int t_in_dispatcher = 0;
+// Set while a handler closes the client. A decoder that runs meanwhile (a late answer)
+// cannot send any more, and its retries would hold the close up for their whole length.
+std::atomic<bool> g_closing{false};
 
 void dispatch(int a, const sock_msg_head *head, const void *payload)
 {
@@ -78,7 +79,8 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
     // Cleared before anything else, so neither a stale answer nor a refused request can
     // look answered to the handler.
     g_callback_done.store(0, std::memory_order_release);
-    if (len < 0 || (!payload && len > 0)) {
+    // A frame over the library's limit would fail every one of the 3000 tries.
+    if (len < 0 || static_cast<uint32_t>(len) > QV_SOCK_MAX_PAYLOAD || (!payload && len > 0)) {
         CGI_LOG("request %d refused: payload length %d", code, len);
         return -1;
     }
@@ -86,7 +88,12 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
     g_ops.sock_init(dispatch, 0, 3, qvpath::kCoreSocket);
 
     int sent = -1;
-    for (int tries = 0; tries < kSendTries && sent != 0; ++tries) {
+    int tries = 0;
+    for (; tries < kSendTries && sent != 0; ++tries) {
+        if (tries > 0 && t_in_dispatcher > 0 && g_closing.load(std::memory_order_acquire)) {
+            CGI_LOG("request %d from a decoder dropped: the client is closing", code);
+            break;
+        }
         sent = g_ops.sock_send_msg(1, code, payload, len, 0);
         g_ops.sleep_ms(kSendPauseMs);
     }
@@ -94,7 +101,7 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
         return 0;
     if (sent != 0) {
         // Nothing went out: no answer can come, so the handler answers its error at once.
-        CGI_LOG("request %d not sent after %d tries", code, kSendTries);
+        CGI_LOG("request %d not sent after %d tries", code, tries);
         return 0;
     }
     if (t_in_dispatcher > 0) {
@@ -110,6 +117,12 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
 
 int cgi_stop_ipc(void)
 {
+    // A decoder's own close is deferred by the library and waits for nothing.
+    bool handler = t_in_dispatcher == 0;
+    if (handler)
+        g_closing.store(true, std::memory_order_release);
     g_ops.sock_uninit();
+    if (handler)
+        g_closing.store(false, std::memory_order_release);
     return 0;
 }

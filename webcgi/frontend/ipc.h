@@ -16,11 +16,13 @@ extern std::atomic<int> g_callback_done;
 
 // Sends request code (len bytes of payload) to the core service, up to 3000 tries 10 ms
 // apart, then, unless nowait is 1, polls the flag every 40 ms up to cgi_ipc_wait_rounds(code)
-// times. The flag is cleared first. Returns -1 for a null cb (flag untouched) or a bad
-// length / null payload (nothing sent), else 0; the outcome is in the flag. No wait follows
-// when nothing could be sent, nor when a decoder (on the library's thread) asks for one.
+// times. The flag is cleared first. Returns -1 for a null cb (flag untouched), or a length
+// that is negative or over the library's frame limit, or a null payload (nothing sent);
+// else 0, and the outcome is in the flag. No wait follows when nothing could be sent, nor
+// when a decoder (on the library's thread) asks for one.
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait);
-// Closes the client; after it returns no decoder runs. Called after every cgi_start_ipc.
+// Closes the client; after it returns no decoder runs, and a decoder running meanwhile
+// gives up a send that fails instead of retrying. Called after every cgi_start_ipc.
 int cgi_stop_ipc(void);
 // The number of 40 ms waits for the answer to code.
 int cgi_ipc_wait_rounds(int code);

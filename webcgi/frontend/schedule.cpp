@@ -65,6 +65,33 @@ json_object *schedule_array(json_object *obj, const char *key)
     return json_object_is_type(arr, json_type_array) ? arr : nullptr;
 }
 
+// Clears out and fills periods 0..plans-1 of days 0..days-1 from obj[key][d][i] = [start,
+// end, action type]. Short input leaves the rest empty; elements of the wrong type read as
+// empty. The camera-side form has no action types and marks every day it reads as filled.
+int schedule_from_json(json_object *obj, const char *key, week_schedule *out, int days, int plans,
+                       bool action_types)
+{
+    json_object *week = schedule_array(obj, key);
+    if (!week || !out)
+        return -1;
+    std::memset(out, 0, sizeof *out);
+    for (int d = 0; d < days; d++) {
+        json_object *jday = qv_json_array_get(week, static_cast<size_t>(d));
+        day_schedule &day = out->schedule_day[d];
+        for (int i = 0; i < plans; i++) {
+            json_object *jp = qv_json_array_get(jday, static_cast<size_t>(i));
+            schedule_plan &p = day.schedule_item[i];
+            qv_copy_text(p.start_time, element_text(jp, 0));
+            qv_copy_text(p.end_time, element_text(jp, 1));
+            if (action_types)
+                p.action_type = element_int(jp, 2);
+        }
+        if (!action_types)
+            day.wholeday_enable = 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 json_object *get_schedule_json_object(const week_schedule *s)
@@ -74,22 +101,7 @@ json_object *get_schedule_json_object(const week_schedule *s)
 
 int get_schedule_by_json(json_object *obj, const char *key, week_schedule *out)
 {
-    json_object *week = schedule_array(obj, key);
-    if (!week || !out)
-        return -1;
-    std::memset(out, 0, sizeof *out);
-    // Short input leaves the rest empty; elements of the wrong type read as empty.
-    for (int d = 0; d < MAX_DAY_NUM_IN_WEEK; d++) {
-        json_object *jday = qv_json_array_get(week, d);
-        for (int i = 0; i < SCHEDULE_JSON_PLANS; i++) {
-            json_object *jp = qv_json_array_get(jday, i);
-            schedule_plan &p = out->schedule_day[d].schedule_item[i];
-            qv_copy_text(p.start_time, element_text(jp, 0));
-            qv_copy_text(p.end_time, element_text(jp, 1));
-            p.action_type = element_int(jp, 2);
-        }
-    }
-    return 0;
+    return schedule_from_json(obj, key, out, MAX_DAY_NUM_IN_WEEK, SCHEDULE_JSON_PLANS, true);
 }
 
 json_object *get_schedule_json_object_ipc(const week_schedule *s)
@@ -99,21 +111,7 @@ json_object *get_schedule_json_object_ipc(const week_schedule *s)
 
 int get_schedule_by_json_ipc(json_object *obj, const char *key, week_schedule *out)
 {
-    json_object *week = schedule_array(obj, key);
-    if (!week || !out)
-        return -1;
-    std::memset(out, 0, sizeof *out);
-    for (int d = 0; d < SCHEDULE_IPC_DAYS; d++) {
-        json_object *jday = qv_json_array_get(week, d);
-        for (int i = 0; i < SCHEDULE_IPC_PLANS; i++) {
-            json_object *jp = qv_json_array_get(jday, i);
-            schedule_plan &p = out->schedule_day[d].schedule_item[i];
-            qv_copy_text(p.start_time, element_text(jp, 0));
-            qv_copy_text(p.end_time, element_text(jp, 1));
-        }
-        out->schedule_day[d].wholeday_enable = 1;
-    }
-    return 0;
+    return schedule_from_json(obj, key, out, SCHEDULE_IPC_DAYS, SCHEDULE_IPC_PLANS, false);
 }
 
 json_object *get_schedule_json_object_ex(const week_schedule *s)
