@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "common/paths.h"
 #include "tests/support/multipart_builder.h"
 #include "tests/support/test_root.h"
+#include "tests/support/text_like.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/gate.h"
@@ -117,7 +117,8 @@ TEST_F(Registry, RefusesEmptyTablesAndTablesThatDoNotFit)
     EXPECT_EQ(WebResCount(), 500);
     EXPECT_EQ(FindWebRes("/r500"), nullptr);
     std::string added = log_text().substr(log_before);
-    EXPECT_TRUE(std::regex_match(added, std::regex(R"(\[oran debug\] [-0-9 :]{19}  dispatchreq:62 in : \[kel debug\] WEBREQ exceeded maximum value\(MAX_WEBREQ_COUNT\)\n)")))
+    EXPECT_TRUE(qv_like(added, "[oran debug] ####-##-## ##:##:##  dispatchreq:62 in : [kel debug] WEBREQ exceeded maximum "
+                               "value(MAX_WEBREQ_COUNT)\n"))
         << added;
     EXPECT_EQ(WebResRegister(t11.data(), 11), 0);
     EXPECT_EQ(WebResCount(), 511);
@@ -648,7 +649,7 @@ TEST(DebugLog, RotatesOncePastTheLimit)
     EXPECT_EQ(cgi_log("f.cpp", 7, "fn", "after %d", 1), 0);
     EXPECT_EQ(qv_slurp(old).size(), big.size());
     std::string now = qv_slurp(path);
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\[oran debug\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  f\.cpp:7 in fn: after 1\n)")))
+    EXPECT_TRUE(qv_like(now, "[oran debug] ####-##-## ##:##:##  f.cpp:7 in fn: after 1\n"))
         << now;
     // A message longer than a line is cut, still ending the line.
     std::string huge(5000, 'm');
