@@ -331,26 +331,32 @@ struct Parsed {
     std::vector<std::string> entries;  // attr|file_name|content_type|data
 };
 
-// Parses body with boundary through the reader and releases the entries again.
-Parsed parse(const std::string &boundary, const std::string &body, int length = -1)
+// Parses body as the request's multipart body; the form entries stay for the test to read
+// (the next parse releases them).
+int parse_body(const std::string &boundary, const std::string &body, int length = -1)
 {
     unit_root();
     cgiReleaseResources();
-    std::string b = boundary;
-    cgiMultipartBoundary = b.c_str();
+    cgiMultipartBoundary = boundary.c_str();
     cgiContentLength = length < 0 ? static_cast<int>(body.size()) : length;
     cgiIn = fmemopen(const_cast<char *>(body.data()), body.size(), "rb");
+    int rc = cgiParseMultipartBody();
+    std::fclose(cgiIn);
+    cgiIn = nullptr;
+    cgiMultipartBoundary = "";
+    return rc;
+}
+
+Parsed parse(const std::string &boundary, const std::string &body, int length = -1)
+{
     Parsed p;
-    p.rc = cgiParseMultipartBody();
+    p.rc = parse_body(boundary, body, length);
     for (FormEntry *e = cgiFormEntries(); e; e = e->next) {
         std::string data = e->value;
         if (e->temp_file_name[0])
             data = qv_slurp(e->temp_file_name);
         p.entries.push_back(std::string(e->attr) + "|" + e->file_name + "|" + e->content_type + "|" + data);
     }
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
-    cgiMultipartBoundary = "";
     return p;
 }
 
@@ -388,13 +394,7 @@ TEST(Multipart, FindAndFindNext)
 {
     std::string body = multipart_body("B", {{"file", "1.txt", "one", "", ""}, {"x", {}, "", "", ""},
                                             {"file", "2.txt", "two", "", ""}});
-    cgiReleaseResources();
-    cgiMultipartBoundary = "B";
-    cgiContentLength = static_cast<int>(body.size());
-    cgiIn = fmemopen(body.data(), body.size(), "rb");
-    ASSERT_EQ(cgiParseMultipartBody(), 0);
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
+    ASSERT_EQ(parse_body("B", body), 0);
     FormEntry *a = cgiFindFormEntry("file");
     ASSERT_TRUE(a);
     EXPECT_STREQ(a->file_name, "1.txt");
@@ -416,7 +416,6 @@ TEST(Multipart, FindAndFindNext)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     cgiReleaseResources();
     EXPECT_NE(stat(path.c_str(), &st), 0);
-    cgiMultipartBoundary = "";
 }
 
 TEST(Multipart, BodyEndingInsideAPartFailsAndLeavesNoFile)
@@ -523,13 +522,7 @@ TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
 {
     const TestRoot &root = unit_root();
     std::string body = multipart_body("B", {{"file", "a.txt", "new", "", ""}});
-    cgiReleaseResources();
-    cgiMultipartBoundary = "B";
-    cgiContentLength = static_cast<int>(body.size());
-    cgiIn = fmemopen(body.data(), body.size(), "rb");
-    ASSERT_EQ(cgiParseMultipartBody(), 0);
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
+    ASSERT_EQ(parse_body("B", body), 0);
     // Both the client's name and the fallback names of the next seconds are taken.
     std::vector<std::string> taken = {root.path("/tmp/a.txt")};
     for (long t = time(nullptr); t < time(nullptr) + 3; ++t)
@@ -554,7 +547,6 @@ TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
     EXPECT_TRUE(qv_list_dir(root.path("/tmp")).empty());
     WebResUnregister(table, 1);
     cgiPathInfo = "";
-    cgiMultipartBoundary = "";
 }
 
 // --- session store and gate helpers
