@@ -549,6 +549,35 @@ TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
     cgiPathInfo = "";
 }
 
+TEST(Upload, AStoredPathThatDoesNotFitIsNotUsed)
+{
+    const TestRoot &root = unit_root();
+    ASSERT_EQ(parse_body("B", multipart_body("B", {{"file", "a.txt", "new", "", ""}})), 0);
+    // The temporary file so deep that its folder and stored name overflow the data string.
+    std::string top = root.path("/tmp"), deep = top;
+    while (deep.size() < 1100)
+        deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(qv_mkdirs(deep.c_str()), 0);
+    FormEntry *e = cgiFindFormEntry("file");
+    std::string temp = deep + "/cgicXXXXXX";
+    ASSERT_EQ(::rename(e->temp_file_name, temp.c_str()), 0);
+    std::free(e->temp_file_name);
+    e->temp_file_name = strdup(temp.c_str());
+
+    static int called;
+    called = 0;
+    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }}};
+    ASSERT_EQ(WebResRegister(table, 1), 0);
+    cgiPathInfo = "/upx";
+    cgiDealUpload();
+    EXPECT_EQ(called, 0);
+    cgiReleaseResources();
+    for (; deep != top; deep.resize(deep.rfind('/')))
+        EXPECT_EQ(::rmdir(deep.c_str()), 0) << "left behind in " << deep;
+    WebResUnregister(table, 1);
+    cgiPathInfo = "";
+}
+
 // --- session store and gate helpers
 
 TEST(Session, LifeOfASession)

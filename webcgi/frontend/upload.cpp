@@ -115,12 +115,14 @@ static int store_upload(FormEntry *file, const char *client, char *out, size_t s
         fallback_name(stored, sizeof stored, base, 0);
     const char *slash = std::strrchr(file->temp_file_name, '/');
     int dir_len = slash ? static_cast<int>(slash - file->temp_file_name + 1) : 0;
-    qv_format(out, size, "%.*s%s", dir_len, file->temp_file_name, stored);
+    // A cut path would name another file than the one handed to the handler.
+    if (qv_format(out, size, "%.*s%s", dir_len, file->temp_file_name, stored) != 0)
+        return -1;
     if (move_noreplace(file->temp_file_name, out) != 0) {
         // A file of that name is there (or the move failed): never replace it.
         fallback_name(stored, sizeof stored, base, 1);
-        qv_format(out, size, "%.*s%s", dir_len, file->temp_file_name, stored);
-        if (move_noreplace(file->temp_file_name, out) != 0)
+        if (qv_format(out, size, "%.*s%s", dir_len, file->temp_file_name, stored) != 0 ||
+            move_noreplace(file->temp_file_name, out) != 0)
             return -1;
     }
     // The file is the handler's now: the release step must not touch that name again.
