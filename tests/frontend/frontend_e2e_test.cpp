@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "common/fileio.h"
@@ -15,6 +14,7 @@
 #include "tests/support/cgi_runner.h"
 #include "tests/support/multipart_builder.h"
 #include "tests/support/test_root.h"
+#include "tests/support/text_like.h"
 #include "webcgi/frontend/session.h"
 
 namespace {
@@ -243,7 +243,7 @@ TEST_F(FrontEnd, SessionToolCreatesUsableSessions)
     opt.args = {"operator", "1", "5"};
     CgiResult made = run_cgi(root, CgiRequest{}, opt);
     ASSERT_EQ(made.exit_status, 0) << made.err;
-    ASSERT_TRUE(std::regex_match(made.out, std::regex("[0-9]{32}\n"))) << made.out;
+    ASSERT_TRUE(qv_like(made.out, std::string(32, '#') + "\n")) << made.out;
     CgiRequest req;
     req.path = "/user";
     req.cookie = "sessionId=" + made.out.substr(0, 32);
@@ -339,11 +339,13 @@ TEST_F(FrontEnd, DebugLogLinesAreWholeAndFormatted)
     post("/log", "application/json", "first\r\nsecond");
     post("/log", "application/json", "third");
     std::string log = qv_slurp(root.path(qvpath::kCgiLog));
-    std::regex line(R"(\[oran debug\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  .*echo_module\.cpp:\d+ in : (.*)\n)");
-    auto it = std::sregex_iterator(log.begin(), log.end(), line);
     std::vector<std::string> messages;
-    for (; it != std::sregex_iterator(); ++it)
-        messages.push_back((*it)[1]);
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::vector<std::string> runs;
+        if (qv_like(std::string_view(log).substr(at, end - at),
+                    "[oran debug] ####-##-## ##:##:##  *echo_module.cpp:+ in : *", &runs))
+            messages.push_back(runs[1]);
+    }
     EXPECT_EQ(messages, (std::vector<std::string>{"first  second", "third"})) << log;
 }
 
@@ -359,7 +361,7 @@ TEST_F(FrontEnd, CookieAndRedirectWritersRefuseHeaderInjection)
     CgiAnswer a = split_answer(r.out);
     ASSERT_TRUE(a.complete) << r.out;
     std::string cookie = header_value(a.headers, "Set-Cookie");
-    EXPECT_TRUE(std::regex_match(cookie, std::regex(R"(sessionId=1234; domain=nvr\.example; expires=\w{3}, \d\d-\w{3}-\d{4} \d\d:\d\d:\d\d GMT; path=/)")))
+    EXPECT_TRUE(qv_like(cookie, "sessionId=1234; domain=nvr.example; expires=@@@, ##-@@@-#### ##:##:## GMT; path=/"))
         << cookie;
     EXPECT_EQ(header_value(a.headers, "Location"), "/index.html");
     EXPECT_EQ(a.body, "cookie=0 location=0");
@@ -379,30 +381,31 @@ TEST_F(FrontEnd, CookieAndRedirectWritersRefuseHeaderInjection)
 
 TEST_F(FrontEnd, UploadIsStoredUnderACleanedNameForItsHandler)
 {
-    std::string stamp_re = R"(upload_\d+)";
+    std::string stamp = "upload_+";
     struct Case {
-        std::string client, stored_re;
+        std::string client, stored;  // a pattern of the stored name
     } cases[] = {
-        {"a.txt", "a\\.txt"},
-        {"C:\\Users\\me\\pic.png", "pic\\.png"},
-        {"dir/sub/x.cfg", "x\\.cfg"},
-        {"..\\name.wav", "name\\.wav"},
-        {"a..b.wav", stamp_re + "\\.wav"},
-        {".profile", stamp_re + "\\.profile"},
-        {"my file & more;$(id).sh", "my_file___more___id_\\.sh"},
-        {"caf\xc3\xa9.bin", "caf__\\.bin"},
-        {"x.t$t", "x\\.t_t"},
-        {"a..b.w&v", stamp_re + "\\.w_v"},
+        {"a.txt", "a.txt"},
+        {"C:\\Users\\me\\pic.png", "pic.png"},
+        {"dir/sub/x.cfg", "x.cfg"},
+        {"..\\name.wav", "name.wav"},
+        {"a..b.wav", stamp + ".wav"},
+        {".profile", stamp + ".profile"},
+        {"my file & more;$(id).sh", "my_file___more___id_.sh"},
+        {"caf\xc3\xa9.bin", "caf__.bin"},
+        {"x.t$t", "x.t_t"},
+        {"a..b.w&v", stamp + ".w_v"},
     };
     std::string data = "hello\r\nworld\r\n--XyZb0un\r\n--XyZb0unx\r\n-";
     for (const Case &c : cases) {
         CgiResult r = upload("/upload", {{"file", c.client, data, "application/octet-stream", ""}});
-        std::smatch m;
-        std::string want = kText + root.path("/tmp/") + "(" + c.stored_re + ")\n\\[file 384 ([^]*)\\]";
-        ASSERT_TRUE(std::regex_match(r.out, m, std::regex(want))) << c.client << "\n" << r.out;
-        EXPECT_EQ(m[2].str(), data) << c.client;
-        EXPECT_EQ(tmp_files(), std::vector<std::string>{m[1].str()}) << c.client;
-        ::unlink(tmp(m[1].str()).c_str());
+        std::vector<std::string> m;  // the stored name, the file's content
+        ASSERT_TRUE(qv_like(r.out, qv_like_literal(kText + root.path("/tmp/")) + "*\n[file 384 *]", &m))
+            << c.client << "\n" << r.out;
+        EXPECT_TRUE(qv_like(m[0], c.stored)) << c.client << ": " << m[0];
+        EXPECT_EQ(m[1], data) << c.client;
+        EXPECT_EQ(tmp_files(), std::vector<std::string>{m[0]}) << c.client;
+        ::unlink(tmp(m[0]).c_str());
     }
 }
 
@@ -410,10 +413,11 @@ TEST_F(FrontEnd, UploadNeverReplacesAnExistingFile)
 {
     ASSERT_EQ(qv_write_file(tmp("cgilockfile").c_str(), "keep", 4), 0);
     CgiResult r = upload("/upload", {{"file", "cgilockfile", "new", "", ""}});
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(/tmp/(upload_\d+_\d+)\n\[file 384 new\])"))) << r.out;
+    std::vector<std::string> m;
+    ASSERT_TRUE(qv_like(r.out, qv_like_literal(kText + root.path("/tmp/")) + "*\n[file 384 new]", &m)) << r.out;
+    EXPECT_TRUE(qv_like(m[0], "upload_+_+")) << m[0];
     EXPECT_EQ(qv_slurp(tmp("cgilockfile")), "keep");
-    EXPECT_EQ(tmp_files(), (std::vector<std::string>{"cgilockfile", m[1].str()}));
+    EXPECT_EQ(tmp_files(), (std::vector<std::string>{"cgilockfile", m[0]}));
 }
 
 TEST_F(FrontEnd, UploadDataStringCarriesTheParam)
@@ -445,10 +449,9 @@ TEST_F(FrontEnd, TemporaryUploadPathsAreRemovedAfterTheirHandler)
 {
     for (const char *path : {"/oem", "/1019"}) {
         CgiResult r = upload(path, {{"file", "pkg.zip", "ZIP", "", ""}}, "key=k1");
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.out, m, std::regex(kText + "(.*/tmp/cgic\\w{6}) & key=k1\n\\[file 384 ZIP\\]")))
+        // The temporary file of the request's own root, under its "cgic" name.
+        ASSERT_TRUE(qv_like(r.out, qv_like_literal(kText + root.path("/tmp/cgic")) + "@@@@@@ & key=k1\n[file 384 ZIP]"))
             << r.out;
-        EXPECT_EQ(m[1].str().substr(0, root.dir.size()), root.dir);
         EXPECT_TRUE(tmp_files().empty()) << path;
     }
 }

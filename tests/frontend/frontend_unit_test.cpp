@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "common/paths.h"
 #include "tests/support/multipart_builder.h"
 #include "tests/support/test_root.h"
+#include "tests/support/text_like.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/gate.h"
@@ -117,7 +117,8 @@ TEST_F(Registry, RefusesEmptyTablesAndTablesThatDoNotFit)
     EXPECT_EQ(WebResCount(), 500);
     EXPECT_EQ(FindWebRes("/r500"), nullptr);
     std::string added = log_text().substr(log_before);
-    EXPECT_TRUE(std::regex_match(added, std::regex(R"(\[oran debug\] [-0-9 :]{19}  dispatchreq:62 in : \[kel debug\] WEBREQ exceeded maximum value\(MAX_WEBREQ_COUNT\)\n)")))
+    EXPECT_TRUE(qv_like(added, "[oran debug] ####-##-## ##:##:##  dispatchreq:62 in : [kel debug] WEBREQ exceeded maximum "
+                               "value(MAX_WEBREQ_COUNT)\n"))
         << added;
     EXPECT_EQ(WebResRegister(t11.data(), 11), 0);
     EXPECT_EQ(WebResCount(), 511);
@@ -330,26 +331,32 @@ struct Parsed {
     std::vector<std::string> entries;  // attr|file_name|content_type|data
 };
 
-// Parses body with boundary through the reader and releases the entries again.
-Parsed parse(const std::string &boundary, const std::string &body, int length = -1)
+// Parses body as the request's multipart body; the form entries stay for the test to read
+// (the next parse releases them).
+int parse_body(const std::string &boundary, const std::string &body, int length = -1)
 {
     unit_root();
     cgiReleaseResources();
-    std::string b = boundary;
-    cgiMultipartBoundary = b.c_str();
+    cgiMultipartBoundary = boundary.c_str();
     cgiContentLength = length < 0 ? static_cast<int>(body.size()) : length;
     cgiIn = fmemopen(const_cast<char *>(body.data()), body.size(), "rb");
+    int rc = cgiParseMultipartBody();
+    std::fclose(cgiIn);
+    cgiIn = nullptr;
+    cgiMultipartBoundary = "";
+    return rc;
+}
+
+Parsed parse(const std::string &boundary, const std::string &body, int length = -1)
+{
     Parsed p;
-    p.rc = cgiParseMultipartBody();
+    p.rc = parse_body(boundary, body, length);
     for (FormEntry *e = cgiFormEntries(); e; e = e->next) {
         std::string data = e->value;
         if (e->temp_file_name[0])
             data = qv_slurp(e->temp_file_name);
         p.entries.push_back(std::string(e->attr) + "|" + e->file_name + "|" + e->content_type + "|" + data);
     }
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
-    cgiMultipartBoundary = "";
     return p;
 }
 
@@ -387,13 +394,7 @@ TEST(Multipart, FindAndFindNext)
 {
     std::string body = multipart_body("B", {{"file", "1.txt", "one", "", ""}, {"x", {}, "", "", ""},
                                             {"file", "2.txt", "two", "", ""}});
-    cgiReleaseResources();
-    cgiMultipartBoundary = "B";
-    cgiContentLength = static_cast<int>(body.size());
-    cgiIn = fmemopen(body.data(), body.size(), "rb");
-    ASSERT_EQ(cgiParseMultipartBody(), 0);
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
+    ASSERT_EQ(parse_body("B", body), 0);
     FormEntry *a = cgiFindFormEntry("file");
     ASSERT_TRUE(a);
     EXPECT_STREQ(a->file_name, "1.txt");
@@ -415,7 +416,6 @@ TEST(Multipart, FindAndFindNext)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     cgiReleaseResources();
     EXPECT_NE(stat(path.c_str(), &st), 0);
-    cgiMultipartBoundary = "";
 }
 
 TEST(Multipart, BodyEndingInsideAPartFailsAndLeavesNoFile)
@@ -522,13 +522,7 @@ TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
 {
     const TestRoot &root = unit_root();
     std::string body = multipart_body("B", {{"file", "a.txt", "new", "", ""}});
-    cgiReleaseResources();
-    cgiMultipartBoundary = "B";
-    cgiContentLength = static_cast<int>(body.size());
-    cgiIn = fmemopen(body.data(), body.size(), "rb");
-    ASSERT_EQ(cgiParseMultipartBody(), 0);
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
+    ASSERT_EQ(parse_body("B", body), 0);
     // Both the client's name and the fallback names of the next seconds are taken.
     std::vector<std::string> taken = {root.path("/tmp/a.txt")};
     for (long t = time(nullptr); t < time(nullptr) + 3; ++t)
@@ -553,7 +547,35 @@ TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
     EXPECT_TRUE(qv_list_dir(root.path("/tmp")).empty());
     WebResUnregister(table, 1);
     cgiPathInfo = "";
-    cgiMultipartBoundary = "";
+}
+
+TEST(Upload, AStoredPathThatDoesNotFitIsNotUsed)
+{
+    const TestRoot &root = unit_root();
+    ASSERT_EQ(parse_body("B", multipart_body("B", {{"file", "a.txt", "new", "", ""}})), 0);
+    // The temporary file so deep that its folder and stored name overflow the data string.
+    std::string top = root.path("/tmp"), deep = top;
+    while (deep.size() < 1100)
+        deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(qv_mkdirs(deep.c_str()), 0);
+    FormEntry *e = cgiFindFormEntry("file");
+    std::string temp = deep + "/cgicXXXXXX";
+    ASSERT_EQ(::rename(e->temp_file_name, temp.c_str()), 0);
+    std::free(e->temp_file_name);
+    e->temp_file_name = strdup(temp.c_str());
+
+    static int called;
+    called = 0;
+    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }}};
+    ASSERT_EQ(WebResRegister(table, 1), 0);
+    cgiPathInfo = "/upx";
+    cgiDealUpload();
+    EXPECT_EQ(called, 0);
+    cgiReleaseResources();
+    for (; deep != top; deep.resize(deep.rfind('/')))
+        EXPECT_EQ(::rmdir(deep.c_str()), 0) << "left behind in " << deep;
+    WebResUnregister(table, 1);
+    cgiPathInfo = "";
 }
 
 // --- session store and gate helpers
@@ -648,7 +670,7 @@ TEST(DebugLog, RotatesOncePastTheLimit)
     EXPECT_EQ(cgi_log("f.cpp", 7, "fn", "after %d", 1), 0);
     EXPECT_EQ(qv_slurp(old).size(), big.size());
     std::string now = qv_slurp(path);
-    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\[oran debug\] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  f\.cpp:7 in fn: after 1\n)")))
+    EXPECT_TRUE(qv_like(now, "[oran debug] ####-##-## ##:##:##  f.cpp:7 in fn: after 1\n"))
         << now;
     // A message longer than a line is cut, still ending the line.
     std::string huge(5000, 'm');

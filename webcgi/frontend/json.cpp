@@ -16,12 +16,17 @@ json_object *qv_json_array_get(json_object *arr, size_t i)
     return json_object_array_get_idx(arr, i);
 }
 
+// Present means present, even with a null value (which reads as 0 or "").
+static int key_present(json_object *obj, const char *key, json_object **v)
+{
+    *v = nullptr;
+    return obj && key && json_object_is_type(obj, json_type_object) && json_object_object_get_ex(obj, key, v);
+}
+
 json_object *qv_json_get(json_object *obj, const char *key)
 {
-    json_object *v = nullptr;
-    if (!obj || !key || !json_object_is_type(obj, json_type_object))
-        return nullptr;
-    return json_object_object_get_ex(obj, key, &v) ? v : nullptr;
+    json_object *v;
+    return key_present(obj, key, &v) ? v : nullptr;
 }
 
 int qv_json_get_int(json_object *obj, const char *key) { return json_object_get_int(qv_json_get(obj, key)); }
@@ -37,23 +42,12 @@ json_object *get_request_tokener_json_object(const char *text)
     return text ? json_tokener_parse(text) : nullptr;
 }
 
-// Present means present, even with a null value (which reads as 0 or "").
-static int key_present(json_object *obj, const char *key, json_object **v)
-{
-    *v = nullptr;
-    return obj && key && json_object_is_type(obj, json_type_object) && json_object_object_get_ex(obj, key, v);
-}
-
 int on_cgi_get_value_by_json(const char *text, const char *key, int *out)
 {
     if (!text || !key || !out)
         return -1;
     JsonPtr obj(get_request_tokener_json_object(text));
-    json_object *v;
-    if (!key_present(obj.get(), key, &v))
-        return -1;
-    *out = json_object_get_int(v);
-    return 0;
+    return on_cgi_get_int_from_json(obj.get(), key, out);
 }
 
 int on_cgi_get_int_from_json(json_object *obj, const char *key, int *out)

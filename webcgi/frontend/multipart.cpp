@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,8 +64,8 @@ namespace {
 struct Sink {
     FILE *file;
     char *buf;
-    int cap;
-    int len;
+    size_t cap;  // doubles past what an int holds for a part near the largest body
+    int len;     // the body's length is an int, so is any part of it
 };
 
 int emit(Sink *s, char c)
@@ -78,8 +79,10 @@ int emit(Sink *s, char c)
         ++s->len;
         return 0;
     }
-    if (s->len + 1 >= s->cap) {
-        char *nb = static_cast<char *>(std::realloc(s->buf, static_cast<size_t>(s->cap) * 2));
+    if (static_cast<size_t>(s->len) + 1 >= s->cap) {
+        if (s->cap > static_cast<size_t>(INT_MAX))
+            return -1;
+        char *nb = static_cast<char *>(std::realloc(s->buf, s->cap * 2));
         if (!nb)
             return -1;
         s->buf = nb;

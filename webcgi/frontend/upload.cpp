@@ -100,6 +100,36 @@ static void fallback_name(char *out, size_t size, const char *base, int with_pid
         qv_format(out, size, "upload_%ld%s", now, ext);
 }
 
+// Moves the file of entry "file" to its stored name beside it and writes that path into
+// out. -1 when no name could be used: the file stays under its temporary name.
+static int store_upload(FormEntry *file, const char *client, char *out, size_t size)
+{
+    // Only the base name counts, whichever separators the client's system uses.
+    const char *b = client;
+    for (const char *p = client; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            b = p + 1;
+    char base[UPLOAD_NAME_SIZE], stored[UPLOAD_NAME_SIZE];
+    qv_copy_text(base, b);
+    if (cgiSanitizeFileName(stored, sizeof stored, base) != 0)
+        fallback_name(stored, sizeof stored, base, 0);
+    const char *slash = std::strrchr(file->temp_file_name, '/');
+    int dir_len = slash ? static_cast<int>(slash - file->temp_file_name + 1) : 0;
+    // A cut path would name another file than the one handed to the handler.
+    if (qv_format(out, size, "%.*s%s", dir_len, file->temp_file_name, stored) != 0)
+        return -1;
+    if (move_noreplace(file->temp_file_name, out) != 0) {
+        // A file of that name is there (or the move failed): never replace it.
+        fallback_name(stored, sizeof stored, base, 1);
+        if (qv_format(out, size, "%.*s%s", dir_len, file->temp_file_name, stored) != 0 ||
+            move_noreplace(file->temp_file_name, out) != 0)
+            return -1;
+    }
+    // The file is the handler's now: the release step must not touch that name again.
+    file->temp_file_name[0] = '\0';
+    return 0;
+}
+
 void cgiDealUpload(void)
 {
     char path[CGI_PATH_SIZE];
@@ -108,7 +138,7 @@ void cgiDealUpload(void)
         return;
     const int raw = cgiIsRawUploadPath();
 
-    char client[UPLOAD_NAME_SIZE] = "", base[UPLOAD_NAME_SIZE] = "", stored[UPLOAD_NAME_SIZE] = "";
+    char client[UPLOAD_NAME_SIZE] = "";
     FormEntry *file = nullptr;
     if (!raw) {
         if (cgiFormFileName("file", client, sizeof client) != cgiFormSuccess)
@@ -116,13 +146,6 @@ void cgiDealUpload(void)
         file = cgiFindFormEntry("file");
         if (!file)
             return;
-        const char *b = client;
-        for (const char *p = client; *p; ++p)
-            if (*p == '/' || *p == '\\')
-                b = p + 1;
-        qv_copy_text(base, b);
-        if (cgiSanitizeFileName(stored, sizeof stored, base) != 0)
-            fallback_name(stored, sizeof stored, base, 0);
     }
 
     char data[UPLOAD_DATA_SIZE];
@@ -131,20 +154,10 @@ void cgiDealUpload(void)
     } else if (std::strcmp(path, "/1019") == 0 || std::strcmp(path, "/oem") == 0) {
         qv_format(data, sizeof data, "%s & %s", file->temp_file_name, cgiQueryString);
     } else {
-        const char *slash = std::strrchr(file->temp_file_name, '/');
-        int dir_len = slash ? static_cast<int>(slash - file->temp_file_name + 1) : 0;
-        qv_format(data, sizeof data, "%.*s%s", dir_len, file->temp_file_name, stored);
-        if (move_noreplace(file->temp_file_name, data) != 0) {
-            // A file of that name is there (or the move failed): never replace it.
-            fallback_name(stored, sizeof stored, base, 1);
-            qv_format(data, sizeof data, "%.*s%s", dir_len, file->temp_file_name, stored);
-            if (move_noreplace(file->temp_file_name, data) != 0) {
-                CGI_LOG("upload of %s not stored (errno %d)", path, errno);
-                return;
-            }
+        if (store_upload(file, client, data, sizeof data) != 0) {
+            CGI_LOG("upload of %s not stored (errno %d)", path, errno);
+            return;
         }
-        // The file is the handler's now: the release step must not touch that name again.
-        file->temp_file_name[0] = '\0';
         char param[UPLOAD_PARAM_SIZE];
         if (cgiGetQueryParam(cgiQueryString, "param:", param, sizeof param) == 0) {
             size_t n = std::strlen(data);
