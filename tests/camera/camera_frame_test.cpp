@@ -10,8 +10,8 @@
 
 TEST(CameraFrame, ResourceTableHoldsEachPathOnce)
 {
-    int count = 0;
-    const WebResEntry *table = camera_webres_table(&count);
+    int count = camera_module.resource_count;
+    const WebResEntry *table = camera_module.resources;
     ASSERT_GT(count, 0);
     std::set<std::string> paths;
     for (int i = 0; i < count; i++) {
@@ -40,8 +40,8 @@ TEST(CameraFrame, ResourceTableHoldsEachPathOnce)
 
 TEST(CameraFrame, AnswerTable)
 {
-    int count = 0;
-    const camera_answer *table = camera_answer_table(&count);
+    int count = camera_module.answer_count;
+    const cgi_answer *table = camera_module.answers;
     ASSERT_EQ(count, 53);
     std::set<int> codes;
     for (int i = 0; i < count; i++) {
@@ -51,14 +51,14 @@ TEST(CameraFrame, AnswerTable)
     struct {
         int code;
         uint32_t size;
-        camera_decoder decoder;
+        cgi_decoder decoder;
     } cases[] = {
         {8201, 1040, on_get_ipc_list_cb}, {7505, 10496, on_web_get_channels_model_cb}, {8200, 760, on_search_ipc_cb},
         {8202, 4, on_test_ipc_cb},        {8227, 4, on_test_ipc_cb},                   {6423, 1, nullptr},
         {8360, 1, nullptr},               {8273, 27716, nullptr},                      {8230, 3344, nullptr},
     };
     for (const auto &c : cases) {
-        const camera_answer *a = nullptr;
+        const cgi_answer *a = nullptr;
         for (int i = 0; i < count; i++)
             if (table[i].code == c.code)
                 a = &table[i];

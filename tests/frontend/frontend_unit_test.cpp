@@ -103,7 +103,7 @@ struct Registry : ::testing::Test {
 
 TEST_F(Registry, RefusesEmptyTablesAndTablesThatDoNotFit)
 {
-    WebResEntry one[] = {{"/a", handler_a}};
+    WebResEntry one[] = {{"/a", handler_a, web_right::any_session}};
     EXPECT_EQ(WebResRegister(nullptr, 1), -1);
     EXPECT_EQ(WebResRegister(one, 0), -1);
     EXPECT_EQ(WebResUnregister(nullptr, 1), -1);
@@ -126,7 +126,7 @@ TEST_F(Registry, RefusesEmptyTablesAndTablesThatDoNotFit)
 
 TEST_F(Registry, FreedSlotsAreReusedLowestFirst)
 {
-    WebResEntry a[] = {{"/a", handler_a}}, b[] = {{"/b", handler_b}}, c[] = {{"/c", handler_b}};
+    WebResEntry a[] = {{"/a", handler_a, web_right::any_session}}, b[] = {{"/b", handler_b, web_right::any_session}}, c[] = {{"/c", handler_b, web_right::any_session}};
     ASSERT_EQ(WebResRegister(a, 1), 0);
     ASSERT_EQ(WebResRegister(b, 1), 0);
     const WebResEntry *slot_a = FindWebRes("/a");
@@ -139,7 +139,7 @@ TEST_F(Registry, FreedSlotsAreReusedLowestFirst)
 
 TEST_F(Registry, DispatchMatchesWholePathsAndPrefersTheLowerSlot)
 {
-    WebResEntry first[] = {{"/2004", handler_a}}, second[] = {{"/2004", handler_b}};
+    WebResEntry first[] = {{"/2004", handler_a, web_right::any_session}}, second[] = {{"/2004", handler_b, web_right::any_session}};
     ASSERT_EQ(WebResRegister(first, 1), 0);
     ASSERT_EQ(WebResRegister(second, 1), 0);
     char data[] = "x";
@@ -532,7 +532,7 @@ TEST(Upload, NoHandlerRunsWhenTheFileCannotBeStored)
 
     static int called;
     called = 0;
-    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }}};
+    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }, web_right::any_session, web_upload::stored}};
     ASSERT_EQ(WebResRegister(table, 1), 0);
     cgiPathInfo = "/upx";
     size_t log_before = log_text().size();
@@ -566,7 +566,7 @@ TEST(Upload, AStoredPathThatDoesNotFitIsNotUsed)
 
     static int called;
     called = 0;
-    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }}};
+    WebResEntry table[] = {{"/upx", [](char *) { called = 1; }, web_right::any_session, web_upload::stored}};
     ASSERT_EQ(WebResRegister(table, 1), 0);
     cgiPathInfo = "/upx";
     cgiDealUpload();

@@ -9,6 +9,7 @@
 
 #include "tests/ipc/ipc_test_util.h"
 #include "webcgi/frontend/ipc.h"
+#include "webcgi/frontend/module.h"
 #include "webcgi/frontend/ipc_ops.h"
 
 namespace {
@@ -113,20 +114,30 @@ protected:
     }
 };
 
+// The long waits come from the answer tables of the registered modules; every other code
+// waits the default 1000 rounds.
+const cgi_answer kWaitAnswers[] = {
+    {8700, 4, nullptr, 1500}, {6153, 4, nullptr, 3000}, {8200, 760, nullptr, 6000}, {8379, 264, nullptr, 30000},
+    {8201, 4, nullptr, 0},
+};
+const cgi_module kWaitModule = {"waits", nullptr, 0, kWaitAnswers, 5, count_answer};
+
 TEST_F(IpcClient, WaitRoundsFollowTheTable)
 {
+    int modules_before = cgi_module_count();
     struct Case {
         int code;
         int waits;
     } cases[] = {
-        {0, 1000},     {1, 1000},     {1700, 1000},  {3485, 1000},  {3701, 1000},  {-1, 1000},
-        {3700, 1500},  {3702, 1500},  {1153, 3000},  {1171, 3000},  {3102, 3000},  {3104, 3000},
-        {3223, 3000},  {3259, 3000},  {3263, 3000},  {3360, 3000},  {3365, 3000},  {3401, 3000},
-        {3535, 3000},  {1701, 6000},  {1713, 6000},  {1716, 6000},  {3200, 6000},  {3201, 6000},
-        {3202, 6000},  {3203, 6000},  {3204, 6000},  {3205, 6000},  {3227, 6000},  {3402, 6000},
-        {3409, 6000},  {3420, 6000},  {3440, 6000},  {3528, 6000},  {3230, 15000}, {3350, 15000},
-        {3434, 15000}, {3494, 15000}, {3495, 15000}, {3379, 30000},
+        {0, 1000},    {1, 1000},    {1700, 1000}, {3485, 1000},  {3701, 1000},  {-1, 1000}, {INT32_MAX, 1000},
+        {3700, 1500}, {1153, 3000}, {3200, 6000}, {3379, 30000}, {3201, 1000},
     };
+    EXPECT_EQ(cgi_module_register(&kWaitModule), -1); // no resources: refused by the registry
+    EXPECT_EQ(cgi_module_count(), modules_before);
+    EXPECT_EQ(cgi_ipc_wait_rounds(3700), 1000);
+    static const WebResEntry kRes[] = {{"/wait", [](char *) {}, web_right::any_session}};
+    const cgi_module module = {"waits", kRes, 1, kWaitAnswers, 5, count_answer};
+    ASSERT_EQ(cgi_module_register(&module), 0);
     for (const Case &c : cases) {
         EXPECT_EQ(cgi_ipc_wait_rounds(c.code), c.waits) << c.code;
         mock.polls = 0;
@@ -135,6 +146,9 @@ TEST_F(IpcClient, WaitRoundsFollowTheTable)
         EXPECT_EQ(mock.polls, c.waits) << c.code;
         EXPECT_EQ(g_callback_done.load(), 0);
     }
+    ASSERT_EQ(cgi_module_unregister(&module), 0);
+    EXPECT_EQ(cgi_module_count(), modules_before);
+    EXPECT_EQ(cgi_ipc_wait_rounds(3700), 1000);
 }
 
 TEST_F(IpcClient, FailedSendsAreRetriedTenMillisecondsApart)

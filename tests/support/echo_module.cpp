@@ -77,11 +77,11 @@ void echo_log(char *data)
 }
 
 const WebResEntry kEchoTable[] = {
-    {"/echo", echo},          {"/1000", echo},         {"/1018", echo},
-    {"/1010", echo_upload},   {"/6082", echo_upload},  {"/2079", echo_upload},
-    {"/1019", echo_upload},   {"/oem", echo_upload},   {"/upload", echo_upload},
-    {"/user", echo_user},     {"/oplog", echo_oplog},  {"/json", echo_json},
-    {"/spawn", echo_spawn},   {"/cookie", echo_cookie}, {"/log", echo_log},
+    {"/echo", echo, web_right::any_session},          {"/1000", echo, web_right::open},         {"/1018", echo, web_right::open},
+    {"/1010", echo_upload, web_right::any_session, web_upload::stored},   {"/6082", echo_upload, web_right::any_session, web_upload::stored},  {"/2079", echo_upload, web_right::any_session, web_upload::stored},
+    {"/1019", echo_upload, web_right::any_session, web_upload::stored},   {"/oem", echo_upload, web_right::any_session, web_upload::stored},   {"/upload", echo_upload, web_right::any_session, web_upload::stored},
+    {"/user", echo_user, web_right::any_session},     {"/oplog", echo_oplog, web_right::any_session},  {"/json", echo_json, web_right::any_session},
+    {"/spawn", echo_spawn, web_right::any_session},   {"/cookie", echo_cookie, web_right::any_session}, {"/log", echo_log, web_right::any_session},
 };
 
 __attribute__((constructor)) void echo_webres_init(void)

@@ -60,8 +60,8 @@ const std::set<std::string> kBuiltPaths = {
 
 TEST(VideoTable, RegistersEachBuiltPathOnceInTableOrder)
 {
-    int count = 0;
-    const WebResEntry *table = video_webres_table(&count);
+    int count = video_module.resource_count;
+    const WebResEntry *table = video_module.resources;
     ASSERT_EQ(count, static_cast<int>(kBuiltPaths.size()));
 
     std::set<std::string> seen;

@@ -194,23 +194,7 @@ struct camera_poe_notice {
 QV_RECORD(camera_poe_notice, 8);
 
 // Module frame.
-int camera_webres_register(void);
-int camera_webres_unregister(void);
-void camera_webres_init(void);
-void camera_webres_exit(void);
-void on_camera_ipc_callback(int, const sock_msg_head *head, const void *payload);
-
-// One answer code of the dispatcher: its decoder (null until the decoder is built) and
-// the divisor that turns the payload length into the decoder's count (1 for "bytes").
-typedef void (*camera_decoder)(int count, const void *payload);
-struct camera_answer {
-    int32_t code;
-    camera_decoder decoder;
-    uint32_t record_size;
-};
-// The whole answer table, for checks.
-const camera_answer *camera_answer_table(int *count);
-const WebResEntry *camera_webres_table(int *count);
+CGI_MODULE_DECLARE(camera, on_camera_ipc_callback)
 
 // Camera row and channel list.
 void on_get_ipc_info(char *data);

@@ -18,14 +18,14 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
 {
     cam->minorid = qv_json_get_int(req, "minorid");
     cam->enable = qv_json_get_int(req, "enable");
-    cgi_json_get_text(req, "ipAddr", cam->ipAddr);
+    cgi_web_get_text(req, "ipAddr", cam->ipAddr);
     cam->managePort = qv_json_get_int(req, "managePort");
     cam->protocol = qv_json_get_int(req, "camProtocol");
     if (form == FORM_ADD) {
-        cgi_json_get_text(req, "userName", cam->userName);
-        cgi_json_get_text(req, "password", cam->password);
+        cgi_web_get_text(req, "userName", cam->userName);
+        cgi_web_get_text(req, "password", cam->password);
     } else if (qv_json_get_int(req, "type") == 0) {
-        cgi_json_get_text(req, "userName", cam->userName);
+        cgi_web_get_text(req, "userName", cam->userName);
         // The pages never see the stored password, so an absent or empty one means "keep".
         const char *pw = qv_json_get_string(req, "password");
         if (pw[0] != '\0')
@@ -38,11 +38,11 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
     // The stream sources are the camera's own unless it is a plain RTSP source.
     if (cam->protocol == 1) {
         cam->mainRtspPort = qv_json_get_int(req, "mainRtspPort");
-        cgi_json_get_text(req, "mainSourcePath", cam->mainSourcePath);
+        cgi_web_get_text(req, "mainSourcePath", cam->mainSourcePath);
         cam->subRtspPort = qv_json_get_int(req, "subRtspPort");
-        cgi_json_get_text(req, "subSourcePath", cam->subSourcePath);
-        cgi_json_get_text(req, "mainrtspurl", cam->mainRtspUrl);
-        cgi_json_get_text(req, "subrtspurl", cam->subRtspUrl);
+        cgi_web_get_text(req, "subSourcePath", cam->subSourcePath);
+        cgi_web_get_text(req, "mainrtspurl", cam->mainRtspUrl);
+        cgi_web_get_text(req, "subrtspurl", cam->subRtspUrl);
     }
 
     if (form == FORM_ADD) {
@@ -51,7 +51,7 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
         cam->poechannel = qv_json_get_int(req, "poechannel");
         cam->physicalport = qv_json_get_int(req, "physicalport");
     }
-    cgi_json_get_text(req, "ddns", cam->ddns);
+    cgi_web_get_text(req, "ddns", cam->ddns);
     cam->httpsPort = qv_json_get_int(req, "httpsPort");
 }
 
@@ -68,13 +68,13 @@ void send_camera_op_log(const camera_param *row, int sub_type, int param_type)
 
 void notify_channel(int code, int32_t chn)
 {
-    cgi_notify(on_camera_ipc_callback, code, &chn, static_cast<int>(sizeof chn));
+    cgi_core_notify(on_camera_ipc_callback, code, &chn, static_cast<int>(sizeof chn));
 }
 
 void notify_poe(int32_t chn, int32_t other_poe)
 {
     camera_poe_notice n{chn, other_poe};
-    cgi_notify(on_camera_ipc_callback, REQ_CAMERA_POE_CHANGED, &n, static_cast<int>(sizeof n));
+    cgi_core_notify(on_camera_ipc_callback, REQ_CAMERA_POE_CHANGED, &n, static_cast<int>(sizeof n));
 }
 
 // Common road of "/2004" and "/2003": stores the channel name and the camera row. Returns
@@ -82,7 +82,7 @@ void notify_poe(int32_t chn, int32_t other_poe)
 // nothing answered) or a read or write failed (error answered).
 JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
 {
-    JsonPtr req = cgi_request_json(data, check_digital_channel);
+    JsonPtr req = cgi_web_json(data, check_digital_channel);
     if (!req)
         return nullptr;
     int chn = qv_json_get_int(req.get(), "id");
@@ -96,7 +96,7 @@ JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
         return nullptr;
     }
     osd.id = chn;
-    cgi_json_get_text(req.get(), "name", osd.name);
+    cgi_web_get_text(req.get(), "name", osd.name);
     if (write_osd(qvpath::kDatabase, &osd) != 0) {
         cgi_answer_stored(-1);
         return nullptr;
@@ -181,7 +181,7 @@ void on_edit_ipc(char *data)
 // "/2005": empties a channel; only its record stream type survives.
 void on_delete_ipc(char *data)
 {
-    int chn = cgi_json_channel(cgi_request_json(data).get(), "chnid");
+    int chn = cgi_web_channel(cgi_web_json(data).get(), "chnid");
     if (chn < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

@@ -21,7 +21,7 @@ int max_cameras_clamped(void)
 // "/2000": one channel's stored settings. The camera password is never answered.
 void on_get_ipc_info(char *data)
 {
-    int chn = cgi_json_channel(cgi_request_json(data).get(), "chnid");
+    int chn = cgi_web_channel(cgi_web_json(data).get(), "chnid");
     if (chn < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
@@ -42,36 +42,36 @@ void on_get_ipc_info(char *data)
 
     JsonPtr obj(json_object_new_object());
     json_object *o = obj.get();
-    cgi_json_int(o, "id", cam.id);
-    cgi_json_text(o, "name", osd.name);
-    cgi_json_text(o, "ipAddr", cam.ipAddr);
-    cgi_json_int(o, "managePort", cam.managePort);
-    cgi_json_int(o, "protocol", model.protocol);
-    cgi_json_int(o, "model", cam.protocol);
-    cgi_json_text(o, "userName", cam.userName);
-    cgi_json_str(o, "password", "");
-    cgi_json_int(o, "transmitProtocol", cam.transmitProtocol);
-    cgi_json_int(o, "mainRtspPort", cam.mainRtspPort);
-    cgi_json_text(o, "mainSourcePath", cam.mainSourcePath);
-    cgi_json_int(o, "subRtspEnable", cam.subRtspEnable);
-    cgi_json_int(o, "subRtspPort", cam.subRtspPort);
-    cgi_json_text(o, "subSourcePath", cam.subSourcePath);
-    cgi_json_int(o, "syncTime", cam.syncTime);
-    cgi_json_text(o, "mainRtspUrl", cam.mainRtspUrl);
-    cgi_json_text(o, "subRtspUrl", cam.subRtspUrl);
-    cgi_json_int(o, "physicalport", cam.physicalport);
-    cgi_json_int(o, "poechannel", cam.poechannel);
-    cgi_json_text(o, "mac_addr", cam.mac_addr);
-    cgi_json_int(o, "minorid", cam.minorid);
-    cgi_json_text(o, "ddns", cam.ddns);
-    cgi_json_int(o, "httpsPort", cam.httpsPort);
+    cgi_put_int(o, "id", cam.id);
+    cgi_put_text(o, "name", osd.name);
+    cgi_put_text(o, "ipAddr", cam.ipAddr);
+    cgi_put_int(o, "managePort", cam.managePort);
+    cgi_put_int(o, "protocol", model.protocol);
+    cgi_put_int(o, "model", cam.protocol);
+    cgi_put_text(o, "userName", cam.userName);
+    cgi_put_str(o, "password", "");
+    cgi_put_int(o, "transmitProtocol", cam.transmitProtocol);
+    cgi_put_int(o, "mainRtspPort", cam.mainRtspPort);
+    cgi_put_text(o, "mainSourcePath", cam.mainSourcePath);
+    cgi_put_int(o, "subRtspEnable", cam.subRtspEnable);
+    cgi_put_int(o, "subRtspPort", cam.subRtspPort);
+    cgi_put_text(o, "subSourcePath", cam.subSourcePath);
+    cgi_put_int(o, "syncTime", cam.syncTime);
+    cgi_put_text(o, "mainRtspUrl", cam.mainRtspUrl);
+    cgi_put_text(o, "subRtspUrl", cam.subRtspUrl);
+    cgi_put_int(o, "physicalport", cam.physicalport);
+    cgi_put_int(o, "poechannel", cam.poechannel);
+    cgi_put_text(o, "mac_addr", cam.mac_addr);
+    cgi_put_int(o, "minorid", cam.minorid);
+    cgi_put_text(o, "ddns", cam.ddns);
+    cgi_put_int(o, "httpsPort", cam.httpsPort);
     cgi_answer_json(o);
 }
 
 // "/2001": the channel list with the live state the core service reports.
 void on_get_ipc_list(char *)
 {
-    cgi_request(on_camera_ipc_callback, REQ_CAMERA_LIST_GET, nullptr, 0, CGI_ANSWER_JSON);
+    cgi_core_call(on_camera_ipc_callback, REQ_CAMERA_LIST_GET, nullptr, 0, CGI_ANSWER_JSON);
 }
 
 // "/2007": a second name of "/2001".
@@ -87,36 +87,36 @@ void on_get_ipc_list_cb(int count, const void *records)
             read_osd_name(qvpath::kDatabase, name, static_cast<int>(sizeof name), s.id);
         name[sizeof name - 1] = '\0';
 
-        cgi_json_int(o, "id", s.id);
-        cgi_json_int(o, "enable", 1);
-        cgi_json_str(o, "name", name);
-        cgi_json_text(o, "ipAddr", s.ipAddr);
-        cgi_json_int(o, "managePort", s.managePort);
-        cgi_json_int(o, "camProtocol", s.camProtocol);
-        cgi_json_text(o, "vendor", s.vendor);
-        cgi_json_text(o, "sn", s.sn);
-        cgi_json_text(o, "snReal", s.snReal);
-        cgi_json_text(o, "mac", s.mac);
-        cgi_json_text(o, "model", s.model);
-        cgi_json_text(o, "fwVersion", s.fwVersion);
-        cgi_json_int(o, "state", s.state);
-        cgi_json_int(o, "mainRtspPort", s.mainRtspPort);
-        cgi_json_int(o, "physicalport", s.physicalport);
-        cgi_json_int(o, "poechannel", s.poechannel);
-        cgi_json_int(o, "alarmin", s.alarmin);
-        cgi_json_int(o, "alarmout", s.alarmout);
-        cgi_json_int(o, "whiteLed", s.whiteLed);
-        cgi_json_int(o, "ledAlarm", s.ledAlarm);
-        cgi_json_int(o, "ledManual", s.ledManual);
-        cgi_json_int(o, "minorid", s.minorid);
-        cgi_json_int(o, "subState", s.subState);
-        cgi_json_int(o, "connectState", s.connectState);
-        cgi_json_text(o, "ddns", s.ddns);
-        cgi_json_text(o, "chipinfo", s.chipinfo);
+        cgi_put_int(o, "id", s.id);
+        cgi_put_int(o, "enable", 1);
+        cgi_put_str(o, "name", name);
+        cgi_put_text(o, "ipAddr", s.ipAddr);
+        cgi_put_int(o, "managePort", s.managePort);
+        cgi_put_int(o, "camProtocol", s.camProtocol);
+        cgi_put_text(o, "vendor", s.vendor);
+        cgi_put_text(o, "sn", s.sn);
+        cgi_put_text(o, "snReal", s.snReal);
+        cgi_put_text(o, "mac", s.mac);
+        cgi_put_text(o, "model", s.model);
+        cgi_put_text(o, "fwVersion", s.fwVersion);
+        cgi_put_int(o, "state", s.state);
+        cgi_put_int(o, "mainRtspPort", s.mainRtspPort);
+        cgi_put_int(o, "physicalport", s.physicalport);
+        cgi_put_int(o, "poechannel", s.poechannel);
+        cgi_put_int(o, "alarmin", s.alarmin);
+        cgi_put_int(o, "alarmout", s.alarmout);
+        cgi_put_int(o, "whiteLed", s.whiteLed);
+        cgi_put_int(o, "ledAlarm", s.ledAlarm);
+        cgi_put_int(o, "ledManual", s.ledManual);
+        cgi_put_int(o, "minorid", s.minorid);
+        cgi_put_int(o, "subState", s.subState);
+        cgi_put_int(o, "connectState", s.connectState);
+        cgi_put_text(o, "ddns", s.ddns);
+        cgi_put_text(o, "chipinfo", s.chipinfo);
     };
     json_object *list = cgi_json_record_list<ipc_status>(records, count, add);
     json_object_object_add(obj.get(), "IPC", list);
-    cgi_json_int(obj.get(), "maxIPCNums", get_param_int(qvpath::kDatabase, "max_cameras", 32));
+    cgi_put_int(obj.get(), "maxIPCNums", get_param_int(qvpath::kDatabase, "max_cameras", 32));
     cgi_answer_json_done(obj.get(), 1);
 }
 
@@ -132,8 +132,8 @@ void on_get_ipc_names(char *)
         std::memset(&osd, 0, sizeof osd);
         read_osd(qvpath::kDatabase, &osd, i);
         json_object *o = json_object_new_object();
-        cgi_json_int(o, "id", i);
-        cgi_json_text(o, "name", osd.name);
+        cgi_put_int(o, "id", i);
+        cgi_put_text(o, "name", osd.name);
         json_object_array_add(list, o);
     }
     json_object_object_add(obj.get(), "IPC", list);
@@ -143,7 +143,7 @@ void on_get_ipc_names(char *)
 // "/2029": model and firmware of every channel's camera.
 void on_web_get_channels_model(char *)
 {
-    cgi_request(on_camera_ipc_callback, REQ_CAMERA_MODELS_GET, nullptr, 0, CGI_ANSWER_JSON);
+    cgi_core_call(on_camera_ipc_callback, REQ_CAMERA_MODELS_GET, nullptr, 0, CGI_ANSWER_JSON);
 }
 
 // One whole answer holds 64 records; a shorter one is left to the handler's error answer.
@@ -153,10 +153,10 @@ void on_web_get_channels_model_cb(int count, const void *records)
         return;
     JsonPtr obj(json_object_new_object());
     auto add = [](json_object *o, const ipc_channel_model &m) {
-        cgi_json_int(o, "chnid", m.chnid);
-        cgi_json_text(o, "ipaddr", m.ipaddr);
-        cgi_json_text(o, "model", m.model);
-        cgi_json_text(o, "fwversion", m.fwversion);
+        cgi_put_int(o, "chnid", m.chnid);
+        cgi_put_text(o, "ipaddr", m.ipaddr);
+        cgi_put_text(o, "model", m.model);
+        cgi_put_text(o, "fwversion", m.fwversion);
     };
     json_object *list = cgi_json_record_list<ipc_channel_model>(records, QV_CAMERA_CHANNELS, add);
     json_object_object_add(obj.get(), "IPC", list);

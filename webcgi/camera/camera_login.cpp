@@ -66,22 +66,22 @@ int check_ipc_login_info(json_object *req)
 // "/2017"
 void on_set_ipc_login(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_ipc_login_info);
+    JsonPtr req = cgi_web_json(data, check_ipc_login_info);
     if (!req)
         return;
     json_object *r = req.get();
     change_camera_row(qv_json_get_int(r, "id"), [r](camera_param *cam) {
-        cgi_json_get_text(r, "userName", cam->userName);
-        cgi_json_get_text(r, "password", cam->password);
+        cgi_web_get_text(r, "userName", cam->userName);
+        cgi_web_get_text(r, "password", cam->password);
     });
 }
 
 // "/2031"
 void on_set_ipc_transport(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
+    JsonPtr req = cgi_web_json(data);
     json_object *r = req.get();
-    int chn = cgi_json_channel(r, "id");
+    int chn = cgi_web_channel(r, "id");
     if (chn < 0)
         return;
     change_camera_row(chn, [r](camera_param *cam) {

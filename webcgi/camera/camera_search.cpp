@@ -20,13 +20,13 @@ int has_non_ascii_char(const char *text, int length)
 // "/2006"
 void on_search_ipc(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
+    JsonPtr req = cgi_web_json(data);
     if (!req)
         return;
     int32_t protocol = qv_json_get_int(req.get(), "protocol");
     if (protocol < 0 || protocol > 7)
         return;
-    cgi_request(on_camera_ipc_callback, REQ_CAMERA_SEARCH, &protocol, static_cast<int>(sizeof protocol),
+    cgi_core_call(on_camera_ipc_callback, REQ_CAMERA_SEARCH, &protocol, static_cast<int>(sizeof protocol),
                 CGI_ANSWER_JSON);
 }
 
@@ -34,29 +34,29 @@ void on_search_ipc_cb(int count, const void *records)
 {
     JsonPtr obj(json_object_new_object());
     auto add = [](json_object *o, const ipc_search_result &r) {
-        cgi_json_text(o, "ipAddr", r.ipAddr);
-        cgi_json_int(o, "managePort", r.managePort);
-        cgi_json_int(o, "protocol", r.protocol);
-        cgi_json_text(o, "macAddr", r.macAddr);
-        cgi_json_text(o, "vendor", r.vendor);
-        cgi_json_text(o, "sn", r.sn);
-        cgi_json_text(o, "fwVersion", r.fwVersion);
-        cgi_json_text(o, "model", r.model);
-        cgi_json_int(o, "modelId", r.modelId);
-        cgi_json_text(o, "netmask", r.netmask);
-        cgi_json_text(o, "dns", r.dns);
-        cgi_json_text(o, "gateway", r.gateway);
-        cgi_json_text(o, "netif", r.netif);
-        cgi_json_int(o, "active_status", r.active_status);
+        cgi_put_text(o, "ipAddr", r.ipAddr);
+        cgi_put_int(o, "managePort", r.managePort);
+        cgi_put_int(o, "protocol", r.protocol);
+        cgi_put_text(o, "macAddr", r.macAddr);
+        cgi_put_text(o, "vendor", r.vendor);
+        cgi_put_text(o, "sn", r.sn);
+        cgi_put_text(o, "fwVersion", r.fwVersion);
+        cgi_put_text(o, "model", r.model);
+        cgi_put_int(o, "modelId", r.modelId);
+        cgi_put_text(o, "netmask", r.netmask);
+        cgi_put_text(o, "dns", r.dns);
+        cgi_put_text(o, "gateway", r.gateway);
+        cgi_put_text(o, "netif", r.netif);
+        cgi_put_int(o, "active_status", r.active_status);
         int name_len = static_cast<int>(qv_field_len(r.name, sizeof r.name));
         if (has_non_ascii_char(r.name, name_len))
-            cgi_json_str(o, "name", "");
+            cgi_put_str(o, "name", "");
         else
-            cgi_json_text(o, "name", r.name);
-        cgi_json_text(o, "snReal", r.snReal);
+            cgi_put_text(o, "name", r.name);
+        cgi_put_text(o, "snReal", r.snReal);
     };
     json_object *list = cgi_json_record_list<ipc_search_result>(records, count, add);
-    cgi_json_str(obj.get(), "resultString", count > 0 ? "OK" : "NO");
+    cgi_put_str(obj.get(), "resultString", count > 0 ? "OK" : "NO");
     json_object_object_add(obj.get(), "IPC", list);
     cgi_answer_json_done(obj.get(), 1);
 }
@@ -77,21 +77,21 @@ void on_get_ipc_protocols(char *)
             write_ipc_protocol(qvpath::kDatabase, p);
         }
         json_object *o = json_object_new_object();
-        cgi_json_int(o, "id", p->id);
-        cgi_json_text(o, "name", p->name);
-        cgi_json_int(o, "protocolFunction", p->protocolFunction);
-        cgi_json_int(o, "enable", p->enable);
-        cgi_json_int(o, "display_model", p->display_model);
+        cgi_put_int(o, "id", p->id);
+        cgi_put_text(o, "name", p->name);
+        cgi_put_int(o, "protocolFunction", p->protocolFunction);
+        cgi_put_int(o, "enable", p->enable);
+        cgi_put_int(o, "display_model", p->display_model);
         json_object *models = json_object_new_array();
         ipc_model_info *rows = nullptr;
         int n = 0;
         read_ipc_models_by_protocol(qvpath::kDatabase, &rows, p->id, &n);
         for (int j = 0; rows && j < n; j++) {
             json_object *m = json_object_new_object();
-            cgi_json_int(m, "id", rows[j].id);
-            cgi_json_text(m, "name", rows[j].name);
-            cgi_json_int(m, "alarm_type", rows[j].alarm_type);
-            cgi_json_int(m, "default_model", rows[j].default_model);
+            cgi_put_int(m, "id", rows[j].id);
+            cgi_put_text(m, "name", rows[j].name);
+            cgi_put_int(m, "alarm_type", rows[j].alarm_type);
+            cgi_put_int(m, "default_model", rows[j].default_model);
             json_object_array_add(models, m);
         }
         if (rows)
@@ -121,10 +121,10 @@ template <class Test>
 void fill_test_info(json_object *req, Test *info)
 {
     std::memset(info, 0, sizeof *info);
-    cgi_json_get_text(req, "ipAddr", info->ipAddr);
+    cgi_web_get_text(req, "ipAddr", info->ipAddr);
     info->port = qv_json_get_int(req, "managePort");
-    cgi_json_get_text(req, "userName", info->userName);
-    cgi_json_get_text(req, "password", info->password);
+    cgi_web_get_text(req, "userName", info->userName);
+    cgi_web_get_text(req, "password", info->password);
     info->camProtocol = qv_json_get_int(req, "camProtocol");
 }
 
@@ -133,26 +133,26 @@ void fill_test_info(json_object *req, Test *info)
 // "/2014"
 void on_test_ipc(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_ipc_test_info);
+    JsonPtr req = cgi_web_json(data, check_ipc_test_info);
     if (!req)
         return;
     ipc_test_info info;
     fill_test_info(req.get(), &info);
-    cgi_request(on_camera_ipc_callback, REQ_CAMERA_TEST, &info, static_cast<int>(sizeof info),
+    cgi_core_call(on_camera_ipc_callback, REQ_CAMERA_TEST, &info, static_cast<int>(sizeof info),
                 CGI_ANSWER_TEXT);
 }
 
 // "/2015": the same test over the camera's web port, never below 80.
 void on_test_ipc_http(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_ipc_test_info);
+    JsonPtr req = cgi_web_json(data, check_ipc_test_info);
     if (!req)
         return;
     ipc_http_test_info info;
     fill_test_info(req.get(), &info);
     if (info.port < 80)
         info.port = 80;
-    cgi_request(on_camera_ipc_callback, REQ_CAMERA_HTTP_TEST, &info, static_cast<int>(sizeof info),
+    cgi_core_call(on_camera_ipc_callback, REQ_CAMERA_HTTP_TEST, &info, static_cast<int>(sizeof info),
                 CGI_ANSWER_TEXT);
 }
 

@@ -14,35 +14,35 @@
 
 namespace {
 
+// A query of the camera on the channel that a JSON request names by "id"; its decoder
+// answers. A request that does not parse gets nothing.
+#define VIDEO_CAMERA_QUERY(PATH, CODE, REFUSAL)                                                                     \
+    CGI_RELAY(PATH, web_right::camera, on_video_ipc_callback, .code = CODE,                            \
+              .input = relay_input::chn_json, .key = "id", .refusal = REFUSAL)
+
 // In the order of the module's full table; a path is added once its handler is built.
 const WebResEntry kVideoWebRes[] = {
-    {"/6000", on_get_osd_info},
-    {"/6001", on_set_osd_info},
-    {"/6002", OnSetOSDName},
-    {"/6018", on_get_privacy_masks},
-    {"/6019", on_set_privacy_mask},
-    {"/6997", on_get_osdconfig},
-    {"/6996", on_set_osdconfig},
-    {"/6090", on_get_cameraio_info},
-    {"/6091", on_set_cameraio_info},
-    {"/6092", on_get_volumedetect_info},
-    {"/6093", on_set_volumedetect_info},
-    {"/6115", on_get_privacy_mask_ovf},
-    {"/6116", on_get_ipc_model_type},
-    {"/6130", on_cgi_get_fisheye_mode},
-    {"/6173", on_delete_privacy_mask},
-};
-
-struct video_answer {
-    int32_t code;     // request code + 5000
-    uint32_t size;    // bytes of one record
-    video_decoder decoder; // null: its decoder is not built yet, the answer is dropped
+    {"/6000", on_get_osd_info, web_right::camera},
+    {"/6001", on_set_osd_info, web_right::camera},
+    {"/6002", OnSetOSDName, web_right::camera},
+    {"/6018", on_get_privacy_masks, web_right::camera},
+    {"/6019", on_set_privacy_mask, web_right::camera},
+    VIDEO_CAMERA_QUERY("/6997", REQ_CAMERA_OSD_GET, CGI_ANSWER_TEXT),
+    {"/6996", on_set_osdconfig, web_right::camera},
+    {"/6090", on_get_cameraio_info, web_right::event},
+    {"/6091", on_set_cameraio_info, web_right::event},
+    {"/6092", on_get_volumedetect_info, web_right::event},
+    {"/6093", on_set_volumedetect_info, web_right::event},
+    VIDEO_CAMERA_QUERY("/6115", REQ_CAMERA_PRIVACY_MASK_GET, CGI_ANSWER_TEXT),
+    VIDEO_CAMERA_QUERY("/6116", REQ_CAMERA_MODEL_TYPE_GET, CGI_ANSWER_TEXT),
+    VIDEO_CAMERA_QUERY("/6130", REQ_FISHEYE_MODE_GET, CGI_ANSWER_NONE),
+    {"/6173", on_delete_privacy_mask, web_right::camera},
 };
 
 // Every answer the module's waited requests bring back. A decoded answer's size is its
 // decoder's record, so the two cannot drift apart. Answers to requests sent without
 // waiting have no row and are dropped.
-const video_answer kVideoAnswers[] = {
+const cgi_answer kVideoAnswers[] = {
     {6207, 228, nullptr},
     {6208, 4, nullptr},
     {6209, 628, nullptr},
@@ -81,7 +81,7 @@ const video_answer kVideoAnswers[] = {
     {8269, 4, nullptr},
     {8253, 28072, nullptr},
     {8257, 44, nullptr},
-    {8259, 64, nullptr},
+    {8259, 64, nullptr, 3000},
     {8268, 4468, nullptr},
     {8289, 5496, nullptr},
     {8290, 4, nullptr},
@@ -91,37 +91,9 @@ const video_answer kVideoAnswers[] = {
     {8374, 4, nullptr},
 };
 
-constexpr int kVideoWebResCount = static_cast<int>(sizeof kVideoWebRes / sizeof kVideoWebRes[0]);
-
 } // namespace
 
-int video_webres_register(void) { return WebResRegister(kVideoWebRes, kVideoWebResCount); }
-
-int video_webres_unregister(void) { return WebResUnregister(kVideoWebRes, kVideoWebResCount); }
-
-void video_webres_init(void) { video_webres_register(); }
-
-void video_webres_exit(void) { video_webres_unregister(); }
-
-const WebResEntry *video_webres_table(int *count)
-{
-    if (count)
-        *count = kVideoWebResCount;
-    return kVideoWebRes;
-}
-
-void on_video_ipc_callback(int, const sock_msg_head *head, const void *payload)
-{
-    if (!payload || !head)
-        return;
-    for (const video_answer &a : kVideoAnswers) {
-        if (a.code != head->code)
-            continue;
-        if (a.decoder)
-            a.decoder(static_cast<int>(head->len / a.size), payload);
-        return;
-    }
-}
+CGI_MODULE(video, on_video_ipc_callback, kVideoWebRes, kVideoAnswers)
 
 uint64_t video_mask_from_text(const char *text, size_t size)
 {
@@ -130,20 +102,6 @@ uint64_t video_mask_from_text(const char *text, size_t size)
         if (text[n] == '1')
             mask |= 1ULL << n;
     return mask;
-}
-
-void video_query_camera(char *data, int code, int answer_refused)
-{
-    JsonPtr req = cgi_request_json(data);
-    if (!req)
-        return;
-    int chn = qv_json_get_int(req.get(), "id");
-    if (chn < 0 || chn >= QV_MAX_CHANNELS) {
-        if (answer_refused)
-            cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
-    cgi_request_channel_query(on_video_ipc_callback, code, chn, CGI_ANSWER_TEXT);
 }
 
 void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t mask)
@@ -155,5 +113,5 @@ void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t m
     rec.log.sub_type = static_cast<int64_t>(sub_type);
     rec.log.param_type = param_type;
     rec.chn_mask = mask;
-    cgi_notify(on_video_ipc_callback, REQ_OP_LOG_BATCH_ADD, &rec, static_cast<int>(sizeof rec));
+    cgi_core_notify(on_video_ipc_callback, REQ_OP_LOG_BATCH_ADD, &rec, static_cast<int>(sizeof rec));
 }

@@ -7,18 +7,9 @@
 #include "common/record.h"
 #include "platform/qvsocket/qvsocket.h"
 #include "webcgi/frontend/answer.h"
-#include "webcgi/frontend/webres.h"
+#include "webcgi/frontend/module.h"
 
-int video_webres_register(void);
-int video_webres_unregister(void);
-void video_webres_init(void);
-void video_webres_exit(void);
-
-// The module's resource table (for checks and tests).
-const WebResEntry *video_webres_table(int *count);
-
-// Answer dispatcher of every request the module's handlers send.
-void on_video_ipc_callback(int, const sock_msg_head *head, const void *payload);
+CGI_MODULE_DECLARE(video, on_video_ipc_callback)
 
 #define REQ_OP_LOG_BATCH_ADD 3509
 

@@ -36,7 +36,7 @@ void store_camera_event(json_object *o, int (*write)(const char *, const camerai
         cgi_answer_stored(-1);
         return;
     }
-    cgi_notify(on_video_ipc_callback, code, &cam, static_cast<int>(sizeof cam));
+    cgi_core_notify(on_video_ipc_callback, code, &cam, static_cast<int>(sizeof cam));
     cgi_send_op_log(on_video_ipc_callback, OP_LOG_SUB_SETTINGS, param_type, row.camId);
     cgi_answer_stored(0);
 }
@@ -45,9 +45,9 @@ void store_camera_event(json_object *o, int (*write)(const char *, const camerai
 void query_camera(char *data, int code)
 {
     int32_t chn;
-    if (cgi_request_channel(data, &chn) != 0)
+    if (cgi_web_channel_text(data, &chn) != 0)
         return;
-    cgi_request_channel_query(on_video_ipc_callback, code, chn, CGI_ANSWER_JSON);
+    cgi_core_query_channel(on_video_ipc_callback, code, chn, CGI_ANSWER_JSON);
 }
 
 // The answer of both camera queries: the members their records share around the detection
@@ -60,13 +60,13 @@ void answer_camera_event(int count, const void *payload, void (*values)(json_obj
         return;
     JsonPtr obj(json_object_new_object());
     json_object *o = obj.get();
-    cgi_json_int(o, "camId", rec.camId);
-    cgi_json_int(o, "enable", rec.enable);
-    cgi_json_int(o, "type", rec.type);
+    cgi_put_int(o, "camId", rec.camId);
+    cgi_put_int(o, "enable", rec.enable);
+    cgi_put_int(o, "type", rec.type);
     if (values && o)
         values(o, rec);
-    cgi_json_int(o, "triActions", rec.triActions);
-    cgi_json_text(o, "triChannels", rec.triChannels);
+    cgi_put_int(o, "triActions", rec.triActions);
+    cgi_put_text(o, "triChannels", rec.triChannels);
     cgi_answer_json_done(o, 1);
 }
 
@@ -114,17 +114,17 @@ void on_get_volumedetect_info_cb(int count, const void *payload)
 {
     using rec_t = ipc_volumedetect_info;
     answer_camera_event<rec_t>(count, payload, [](json_object *o, const rec_t &rec) {
-        cgi_json_int(o, "volume", rec.volume);
-        cgi_json_int(o, "duration", rec.duration);
-        cgi_json_int(o, "onEvent", rec.onEvent);
-        cgi_json_int(o, "offEvent", rec.offEvent);
-        cgi_json_int(o, "ongoingEvent", rec.ongoingEvent);
+        cgi_put_int(o, "volume", rec.volume);
+        cgi_put_int(o, "duration", rec.duration);
+        cgi_put_int(o, "onEvent", rec.onEvent);
+        cgi_put_int(o, "offEvent", rec.offEvent);
+        cgi_put_int(o, "ongoingEvent", rec.ongoingEvent);
     });
 }
 
 void on_set_cameraio_info(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_cameraio_info);
+    JsonPtr req = cgi_web_json(data, check_cameraio_info);
     if (!req)
         return;
     json_object *o = req.get();
@@ -139,7 +139,7 @@ void on_set_cameraio_info(char *data)
 
 void on_set_volumedetect_info(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_volumedetect_info);
+    JsonPtr req = cgi_web_json(data, check_volumedetect_info);
     if (!req)
         return;
     json_object *o = req.get();

@@ -6,21 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// A decoder gets the number of whole records that arrived and the payload.
-typedef void (*video_decoder)(int count, const void *payload);
 
 // Channel mask of a chn_mask_text: bit n for every position n < 64 (and < size) that holds '1'.
 uint64_t video_mask_from_text(const char *text, size_t size);
-
-// Query of the camera on the channel a JSON request names by "id"; its decoder answers. A
-// missing or bad channel gets the text error answer when answer_refused is set, else none.
-void video_query_camera(char *data, int code, int answer_refused);
 
 // OSD settings and the camera OSD.
 void on_get_osd_info(char *data);
 void on_set_osd_info(char *data);
 void OnSetOSDName(char *data);
-void on_get_osdconfig(char *data);
 void on_set_osdconfig(char *data);
 int check_osd_info(json_object *obj);
 int check_osdconfig_info(json_object *obj);
@@ -30,10 +23,7 @@ void on_set_osdconfig_cb(int count, const void *payload);
 // Privacy masks, camera model type, fisheye mode.
 void on_get_privacy_masks(char *data);
 void on_set_privacy_mask(char *data);
-void on_get_privacy_mask_ovf(char *data);
-void on_get_ipc_model_type(char *data);
 void on_delete_privacy_mask(char *data);
-void on_cgi_get_fisheye_mode(char *data);
 int check_privacy_mask_info(json_object *obj);
 void on_get_ipc_privacy_mask_cb(int count, const void *payload);
 void on_get_ipc_model_type_cb(int count, const void *payload);

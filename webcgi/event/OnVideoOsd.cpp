@@ -36,11 +36,11 @@ void osd_members_to_json(json_object *o, const ipc_osd_config &rec)
     const auto *base = reinterpret_cast<const char *>(&rec);
     for (const osd_member &m : kOsdMembers) {
         if (m.text_size) {
-            cgi_json_field(o, m.key, base + m.offset, m.text_size);
+            cgi_put_field(o, m.key, base + m.offset, m.text_size);
         } else {
             int32_t v;
             std::memcpy(&v, base + m.offset, sizeof v);
-            cgi_json_int(o, m.key, v);
+            cgi_put_int(o, m.key, v);
         }
     }
 }
@@ -106,7 +106,7 @@ int check_osdconfig_info(json_object *obj)
 void on_get_osd_info(char *data)
 {
     int chn;
-    if (cgi_request_channel(data, &chn) != 0)
+    if (cgi_web_channel_text(data, &chn) != 0)
         return;
     osd_info row;
     std::memset(&row, 0, sizeof row);
@@ -117,24 +117,24 @@ void on_get_osd_info(char *data)
     JsonPtr obj(json_object_new_object());
     if (!obj)
         return;
-    cgi_json_int(obj.get(), "camId", row.id);
-    cgi_json_text(obj.get(), "camName", row.name);
-    cgi_json_int(obj.get(), "showName", row.showName);
-    cgi_json_int(obj.get(), "showDate", row.showDate);
-    cgi_json_int(obj.get(), "showWeek", row.showWeek);
-    cgi_json_int(obj.get(), "dateFormat", row.dateFormat);
-    cgi_json_int(obj.get(), "timeFormat", row.timeFormat);
+    cgi_put_int(obj.get(), "camId", row.id);
+    cgi_put_text(obj.get(), "camName", row.name);
+    cgi_put_int(obj.get(), "showName", row.showName);
+    cgi_put_int(obj.get(), "showDate", row.showDate);
+    cgi_put_int(obj.get(), "showWeek", row.showWeek);
+    cgi_put_int(obj.get(), "dateFormat", row.dateFormat);
+    cgi_put_int(obj.get(), "timeFormat", row.timeFormat);
     json_object_object_add(obj.get(), "datePosX", json_object_new_double(row.datePosX));
     json_object_object_add(obj.get(), "datePosY", json_object_new_double(row.datePosY));
     json_object_object_add(obj.get(), "namePosX", json_object_new_double(row.namePosX));
     json_object_object_add(obj.get(), "namePosY", json_object_new_double(row.namePosY));
-    cgi_json_int(obj.get(), "alpha", row.alpha);
+    cgi_put_int(obj.get(), "alpha", row.alpha);
     cgi_answer_json(obj.get());
 }
 
 void on_set_osd_info(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_osd_info);
+    JsonPtr req = cgi_web_json(data, check_osd_info);
     if (!req)
         return;
     json_object *o = req.get();
@@ -161,14 +161,14 @@ void on_set_osd_info(char *data)
     }
 
     osd_change_notice notice = {chn, 1, 0};
-    cgi_notify(on_video_ipc_callback, REQ_OSD_CHANGED, &notice, static_cast<int>(sizeof notice));
+    cgi_core_notify(on_video_ipc_callback, REQ_OSD_CHANGED, &notice, static_cast<int>(sizeof notice));
     cgi_answer_stored(0);
 }
 
 void OnSetOSDName(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
-    int chn = cgi_json_channel(req.get(), "camId");
+    JsonPtr req = cgi_web_json(data);
+    int chn = cgi_web_channel(req.get(), "camId");
     if (chn < 0)
         return;
     // This page keeps names to 31 characters.
@@ -182,11 +182,6 @@ void OnSetOSDName(char *data)
     cgi_answer_stored(write_osd(qvpath::kDatabase, &row));
 }
 
-void on_get_osdconfig(char *data)
-{
-    video_query_camera(data, REQ_CAMERA_OSD_GET, 1);
-}
-
 void on_get_osdconfig_cb(int count, const void *payload)
 {
     ipc_osd_config rec;
@@ -197,18 +192,18 @@ void on_get_osdconfig_cb(int count, const void *payload)
     if (!o)
         return;
     if (rec.ch < 0) {
-        cgi_json_int(o, "disconnect", 0);
+        cgi_put_int(o, "disconnect", 0);
     } else {
         osd_members_to_json(o, rec);
-        cgi_json_int(o, "disconnect", 1);
+        cgi_put_int(o, "disconnect", 1);
     }
     cgi_answer_json_done(o, 1);
 }
 
 void on_set_osdconfig(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_osdconfig_info);
-    int chn = cgi_json_channel(req.get(), "ch");
+    JsonPtr req = cgi_web_json(data, check_osdconfig_info);
+    int chn = cgi_web_channel(req.get(), "ch");
     if (chn < 0)
         return;
     json_object *o = req.get();
@@ -220,7 +215,7 @@ void on_set_osdconfig(char *data)
     rec.fontSize = qv_json_get_int(o, "fontSize");
     rec.fontSizeSub = qv_json_get_int(o, "fontSizeSub");
     rec.type = qv_json_get_int(o, "type");
-    cgi_request(on_video_ipc_callback, REQ_CAMERA_OSD_SET, &rec, static_cast<int>(sizeof rec),
+    cgi_core_call(on_video_ipc_callback, REQ_CAMERA_OSD_SET, &rec, static_cast<int>(sizeof rec),
                 CGI_ANSWER_TEXT);
 }
 

@@ -22,15 +22,15 @@ json_object *new_area_object(const Area &a, int32_t width, int32_t height)
     json_object *o = json_object_new_object();
     if (!o)
         return nullptr;
-    cgi_json_int(o, "area_id", a.area_id);
-    cgi_json_int(o, "enable", a.enable);
-    cgi_json_int(o, "start_x", a.start_x);
-    cgi_json_int(o, "start_y", a.start_y);
-    cgi_json_int(o, "area_width", a.area_width);
-    cgi_json_int(o, "area_height", a.area_height);
-    cgi_json_int(o, "width", width);
-    cgi_json_int(o, "height", height);
-    cgi_json_int(o, "fill_color", a.fill_color);
+    cgi_put_int(o, "area_id", a.area_id);
+    cgi_put_int(o, "enable", a.enable);
+    cgi_put_int(o, "start_x", a.start_x);
+    cgi_put_int(o, "start_y", a.start_y);
+    cgi_put_int(o, "area_width", a.area_width);
+    cgi_put_int(o, "area_height", a.area_height);
+    cgi_put_int(o, "width", width);
+    cgi_put_int(o, "height", height);
+    cgi_put_int(o, "fill_color", a.fill_color);
     return o;
 }
 
@@ -51,12 +51,12 @@ void add_ipc_mask_area(json_object *arr, const ipc_mask_area &a)
     json_object *o = new_area_object(a, WEB_FRAME_WIDTH, WEB_FRAME_HEIGHT);
     if (!o)
         return;
-    cgi_json_int(o, "left", a.start_x);
-    cgi_json_int(o, "top", a.start_y);
-    cgi_json_int(o, "right", a.area_width);
-    cgi_json_int(o, "bottom", a.area_height);
-    cgi_json_int(o, "ratio", a.ratio);
-    cgi_json_text(o, "name", a.name);
+    cgi_put_int(o, "left", a.start_x);
+    cgi_put_int(o, "top", a.start_y);
+    cgi_put_int(o, "right", a.area_width);
+    cgi_put_int(o, "bottom", a.area_height);
+    cgi_put_int(o, "ratio", a.ratio);
+    cgi_put_text(o, "name", a.name);
     json_object_array_add(arr, o);
 }
 
@@ -82,7 +82,7 @@ void on_get_privacy_masks(char *)
         json_object *areas;
         if (new_mask_object(&obj, &areas) != 0)
             return;
-        cgi_json_int(obj, "id", row.id);
+        cgi_put_int(obj, "id", row.id);
         for (const privacy_area &a : row.area) {
             if (json_object *ao = new_area_object(a, a.width, a.height))
                 json_object_array_add(areas, ao);
@@ -105,7 +105,7 @@ int check_privacy_mask_info(json_object *obj)
 
 void on_set_privacy_mask(char *data)
 {
-    JsonPtr req = cgi_request_json(data, check_privacy_mask_info);
+    JsonPtr req = cgi_web_json(data, check_privacy_mask_info);
     if (!req)
         return;
     json_object *o = req.get();
@@ -153,11 +153,9 @@ void on_set_privacy_mask(char *data)
             rec.chn[chn] = '1';
     }
 
-    cgi_notify(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_SET, &rec, static_cast<int>(sizeof rec));
+    cgi_core_notify(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_SET, &rec, static_cast<int>(sizeof rec));
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
-
-void on_get_privacy_mask_ovf(char *data) { video_query_camera(data, REQ_CAMERA_PRIVACY_MASK_GET, 1); }
 
 void on_get_ipc_privacy_mask_cb(int count, const void *payload)
 {
@@ -173,18 +171,18 @@ void on_get_ipc_privacy_mask_cb(int count, const void *payload)
         json_object *areas;
         if (new_mask_object(&o, &areas) != 0)
             return;
-        cgi_json_int(o, "id", rec.id);
-        cgi_json_int(o, "num", rec.num);
-        cgi_json_int(o, "maxPtzZoomRatio", rec.maxPtzZoomRatio);
-        cgi_json_int(o, "areaEnable", rec.areaEnable);
-        cgi_json_int(o, "enable", rec.enable);
-        cgi_json_text(o, "sdkversion", rec.sdkversion);
-        cgi_json_int(o, "cgiSdkFlag", rec.cgiSdkFlag);
-        cgi_json_text(o, "colorList", rec.colorList);
-        cgi_json_int(o, "mosaicSupport", rec.mosaicSupport);
-        cgi_json_int(o, "mosaicNum", rec.mosaicNum);
-        cgi_json_int(o, "colorSupport", rec.colorSupport);
-        cgi_json_int(o, "maxMaskSum", rec.maxMaskSum);
+        cgi_put_int(o, "id", rec.id);
+        cgi_put_int(o, "num", rec.num);
+        cgi_put_int(o, "maxPtzZoomRatio", rec.maxPtzZoomRatio);
+        cgi_put_int(o, "areaEnable", rec.areaEnable);
+        cgi_put_int(o, "enable", rec.enable);
+        cgi_put_text(o, "sdkversion", rec.sdkversion);
+        cgi_put_int(o, "cgiSdkFlag", rec.cgiSdkFlag);
+        cgi_put_text(o, "colorList", rec.colorList);
+        cgi_put_int(o, "mosaicSupport", rec.mosaicSupport);
+        cgi_put_int(o, "mosaicNum", rec.mosaicNum);
+        cgi_put_int(o, "colorSupport", rec.colorSupport);
+        cgi_put_int(o, "maxMaskSum", rec.maxMaskSum);
         // The record holds no more than its slots, whatever the camera claims.
         int shown = rec.maxMaskSum < IPC_MASK_AREA_COUNT ? rec.maxMaskSum : IPC_MASK_AREA_COUNT;
         for (int i = 0; i < shown; i++)
@@ -195,32 +193,28 @@ void on_get_ipc_privacy_mask_cb(int count, const void *payload)
     cgi_answer_json_done(arr.get(), 1);
 }
 
-void on_get_ipc_model_type(char *data) { video_query_camera(data, REQ_CAMERA_MODEL_TYPE_GET, 1); }
-
 void on_get_ipc_model_type_cb(int count, const void *payload)
 {
     int32_t type;
     if (!cgi_first_record(count, payload, &type))
         return;
     JsonPtr obj(json_object_new_object());
-    cgi_json_int(obj.get(), "result", type);
+    cgi_put_int(obj.get(), "result", type);
     cgi_answer_json_done(obj.get(), 1);
 }
 
 void on_delete_privacy_mask(char *data)
 {
-    JsonPtr req = cgi_request_json(data);
+    JsonPtr req = cgi_web_json(data);
     privacy_mask_del del = {qv_json_get_int(req.get(), "chan_id"), qv_json_get_int(req.get(), "area_id")};
     // Area ids run to 24: one beyond the recorder's own 24 areas.
     if (!req || del.chn < 0 || del.chn >= QV_MAX_CHANNELS || del.area_id < 0 || del.area_id > 24) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
-    cgi_notify(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_DEL, &del, static_cast<int>(sizeof del));
+    cgi_core_notify(on_video_ipc_callback, REQ_CAMERA_PRIVACY_MASK_DEL, &del, static_cast<int>(sizeof del));
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
-
-void on_cgi_get_fisheye_mode(char *data) { video_query_camera(data, REQ_FISHEYE_MODE_GET, 0); }
 
 void on_cgi_get_fisheye_mode_cb(int count, const void *payload)
 {
@@ -228,10 +222,10 @@ void on_cgi_get_fisheye_mode_cb(int count, const void *payload)
     if (!cgi_first_record(count, payload, &rec))
         return;
     JsonPtr obj(json_object_new_object());
-    cgi_json_int(obj.get(), "chnid", rec.chnid);
-    cgi_json_int(obj.get(), "result", rec.result);
-    cgi_json_int(obj.get(), "fishmount", rec.fishmount);
-    cgi_json_int(obj.get(), "fishdisplay", rec.fishdisplay);
-    cgi_json_int(obj.get(), "fishcorrect", rec.fishcorrect);
+    cgi_put_int(obj.get(), "chnid", rec.chnid);
+    cgi_put_int(obj.get(), "result", rec.result);
+    cgi_put_int(obj.get(), "fishmount", rec.fishmount);
+    cgi_put_int(obj.get(), "fishdisplay", rec.fishdisplay);
+    cgi_put_int(obj.get(), "fishcorrect", rec.fishcorrect);
     cgi_answer_json_done(obj.get(), 1);
 }

@@ -8,6 +8,8 @@
 // Answer kinds.
 #define CGI_ANSWER_TEXT 0
 #define CGI_ANSWER_JSON 1
+// No answer (where a handler may answer nothing).
+#define CGI_ANSWER_NONE (-1)
 
 int cgi_writeback_webserver(int kind, const char *text);
 int cgi_error_to_webserver(int kind);

@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 
-int cgi_request(ipc_callback cb, int code, const void *payload, int len, int err_kind)
+int cgi_core_call(ipc_callback cb, int code, const void *payload, int len, int err_kind)
 {
     cgi_start_ipc(cb, code, len, payload, 0);
     cgi_stop_ipc();
@@ -16,15 +16,15 @@ int cgi_request(ipc_callback cb, int code, const void *payload, int len, int err
     return done;
 }
 
-void cgi_notify(ipc_callback cb, int code, const void *payload, int len)
+void cgi_core_notify(ipc_callback cb, int code, const void *payload, int len)
 {
     cgi_start_ipc(cb, code, len, payload, 1);
     cgi_stop_ipc();
 }
 
-void cgi_notify_chn_mask(ipc_callback cb, int code, uint64_t mask)
+void cgi_core_notify_chn_mask(ipc_callback cb, int code, uint64_t mask)
 {
-    cgi_notify(cb, code, &mask, static_cast<int>(sizeof mask));
+    cgi_core_notify(cb, code, &mask, static_cast<int>(sizeof mask));
 }
 
 int cgi_op_log_prepare(op_log_info *rec, int64_t sub_type, int param_type, int chn)
@@ -39,7 +39,7 @@ int cgi_op_log_prepare(op_log_info *rec, int64_t sub_type, int param_type, int c
 
 void cgi_op_log_send(ipc_callback cb, const op_log_info *rec)
 {
-    cgi_notify(cb, REQ_OP_LOG_ADD, rec, static_cast<int>(sizeof *rec));
+    cgi_core_notify(cb, REQ_OP_LOG_ADD, rec, static_cast<int>(sizeof *rec));
 }
 
 void cgi_send_op_log(ipc_callback cb, int64_t sub_type, int param_type, int chn)
@@ -49,14 +49,14 @@ void cgi_send_op_log(ipc_callback cb, int64_t sub_type, int param_type, int chn)
         cgi_op_log_send(cb, &rec);
 }
 
-JsonPtr cgi_request_json(const char *data)
+JsonPtr cgi_web_json(const char *data)
 {
     if (!data || !*data)
         return nullptr;
     return JsonPtr(get_request_tokener_json_object(data));
 }
 
-int cgi_request_channel(const char *data, int *chn)
+int cgi_web_channel_text(const char *data, int *chn)
 {
     if (!data || !*data || !chn)
         return -1;
@@ -92,26 +92,25 @@ void cgi_answer_json_done(json_object *obj, int done)
         cgi_callback_done(done);
 }
 
-JsonPtr cgi_request_json(const char *data, int (*check)(json_object *))
+JsonPtr cgi_web_json(const char *data, int (*check)(json_object *))
 {
-    JsonPtr req = cgi_request_json(data);
+    JsonPtr req = cgi_web_json(data);
     if (!req || (check && check(req.get()) != 0))
         return nullptr;
     return req;
 }
 
-int cgi_json_channel(json_object *req, const char *key)
+int cgi_web_channel(json_object *req, const char *key)
 {
-    json_object *v = qv_json_get(req, key);
-    if (!v)
-        return -1;
-    int chn = json_object_get_int(v);
-    return chn >= 0 && chn < 64 ? chn : -1;
+    // Only a JSON integer names a channel: a text, a boolean or a fraction must not fall
+    // on channel 0 or 1.
+    int32_t chn;
+    return cgi_json_int_in(qv_json_get(req, key), 0, 63, &chn) == 0 ? chn : -1;
 }
 
-int cgi_request_channel_query(ipc_callback cb, int code, int32_t chn, int err_kind)
+int cgi_core_query_channel(ipc_callback cb, int code, int32_t chn, int err_kind)
 {
-    return cgi_request(cb, code, &chn, static_cast<int>(sizeof chn), err_kind);
+    return cgi_core_call(cb, code, &chn, static_cast<int>(sizeof chn), err_kind);
 }
 
 int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
@@ -121,13 +120,14 @@ int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
         json_object *v = qv_json_get(obj, r.key);
         if (!v)
             return -1;
+        // Numbers must be JSON numbers: a text or a boolean is not read as 0 or 1, and a
+        // value that is not finite is never stored.
         if (r.kind == CGI_KEY_INT) {
-            int x = json_object_get_int(v);
-            if (x < r.min || x > r.max)
+            if (cgi_json_int_in(v, r.min, r.max, nullptr) != 0)
                 return -1;
         } else if (r.kind == CGI_KEY_DOUBLE) {
-            double x = json_object_get_double(v);
-            if (std::isnan(x) || x < r.min)
+            double x;
+            if (cgi_json_number_in(v, 0, 0, &x) != 0 || x < r.min)
                 return -1;
         } else if (r.kind == CGI_KEY_TEXT) {
             const char *s = json_object_get_string(v);
@@ -138,21 +138,21 @@ int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
     return 0;
 }
 
-void cgi_json_int(json_object *obj, const char *key, int32_t value)
+void cgi_put_int(json_object *obj, const char *key, int32_t value)
 {
     if (!obj)
         return;
     json_object_object_add(obj, key, json_object_new_int(value));
 }
 
-void cgi_json_str(json_object *obj, const char *key, const char *text)
+void cgi_put_str(json_object *obj, const char *key, const char *text)
 {
     if (!obj)
         return;
     json_object_object_add(obj, key, json_object_new_string(text ? text : ""));
 }
 
-void cgi_json_field(json_object *obj, const char *key, const char *field, size_t size)
+void cgi_put_field(json_object *obj, const char *key, const char *field, size_t size)
 {
     if (!obj)
         return;

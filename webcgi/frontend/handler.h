@@ -10,22 +10,22 @@
 #include "common/text.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/ipc.h"
+#include "webcgi/frontend/fields.h"
 #include "webcgi/frontend/json.h"
-
-// No error answer (for cgi_request's err_kind).
-#define CGI_ANSWER_NONE (-1)
+#include "webcgi/frontend/module.h"
+#include "webcgi/frontend/relay.h"
 
 // Sends a request and waits for its answer, then closes the client. When no answer came
 // in time (flag still 0) writes the error answer of err_kind (CGI_ANSWER_TEXT,
 // CGI_ANSWER_JSON or CGI_ANSWER_NONE). The client is closed before the flag is tested, so
 // a late answer cannot add a second one. Returns the flag.
-int cgi_request(ipc_callback cb, int code, const void *payload, int len, int err_kind);
+int cgi_core_call(ipc_callback cb, int code, const void *payload, int len, int err_kind);
 
 // Sends a request without waiting and closes the client.
-void cgi_notify(ipc_callback cb, int code, const void *payload, int len);
+void cgi_core_notify(ipc_callback cb, int code, const void *payload, int len);
 
 // Sends a change notice whose payload is one 64-bit channel mask (event_chn_mask).
-void cgi_notify_chn_mask(ipc_callback cb, int code, uint64_t mask);
+void cgi_core_notify_chn_mask(ipc_callback cb, int code, uint64_t mask);
 
 // Fills an operation-log record (main type 4, this request's user and address) with the sub
 // type, the parameter type and the channel (0..63, or -1 for none: stored as channel + 1).
@@ -38,27 +38,27 @@ void cgi_op_log_send(ipc_callback cb, const op_log_info *rec);
 void cgi_send_op_log(ipc_callback cb, int64_t sub_type, int param_type, int chn);
 
 // The request text as a JSON object; null for no text or text that does not parse.
-JsonPtr cgi_request_json(const char *data);
+JsonPtr cgi_web_json(const char *data);
 
 // A channel number given as decimal text; 0 and *chn set when it is 0..63, else -1.
-int cgi_request_channel(const char *data, int *chn);
+int cgi_web_channel_text(const char *data, int *chn);
 
 // The request text as a JSON object that passes check; null (nothing answered) otherwise.
-JsonPtr cgi_request_json(const char *data, int (*check)(json_object *));
+JsonPtr cgi_web_json(const char *data, int (*check)(json_object *));
 
 // Request text key into a fixed field, cut to the field less one; absent gives "".
 template <size_t N>
-inline void cgi_json_get_text(json_object *req, const char *key, char (&field)[N])
+inline void cgi_web_get_text(json_object *req, const char *key, char (&field)[N])
 {
     qv_copy_text(field, qv_json_get_string(req, key));
 }
 
 // The channel a request names under key: 0..63, or -1 when absent or out of range (a request
 // that names no channel must not fall on channel 0).
-int cgi_json_channel(json_object *req, const char *key);
+int cgi_web_channel(json_object *req, const char *key);
 
 // Sends a query whose payload is one channel number and waits for its decoder's answer.
-int cgi_request_channel_query(ipc_callback cb, int code, int32_t chn, int err_kind);
+int cgi_core_query_channel(ipc_callback cb, int code, int32_t chn, int err_kind);
 
 // Checks of request keys: each rule names a key that must be present (a null value counts
 // as absent) and what its value must be. Rules are checked in order; the first that fails
@@ -85,14 +85,14 @@ inline int cgi_check_keys(json_object *obj, const cgi_key_rule (&rules)[N])
 
 // Answer members: an integer, a text, and the text of a fixed field that may lack its NUL.
 // A null obj (no memory) is passed over, so builders need not test each object.
-void cgi_json_int(json_object *obj, const char *key, int32_t value);
-void cgi_json_str(json_object *obj, const char *key, const char *text);
-void cgi_json_field(json_object *obj, const char *key, const char *field, size_t size);
+void cgi_put_int(json_object *obj, const char *key, int32_t value);
+void cgi_put_str(json_object *obj, const char *key, const char *text);
+void cgi_put_field(json_object *obj, const char *key, const char *field, size_t size);
 
 template <size_t N>
-inline void cgi_json_text(json_object *obj, const char *key, const char (&field)[N])
+inline void cgi_put_text(json_object *obj, const char *key, const char (&field)[N])
 {
-    cgi_json_field(obj, key, field, N);
+    cgi_put_field(obj, key, field, N);
 }
 
 // Writes obj as the JSON answer (kind 1). -1 and nothing written when obj is null.

@@ -6,6 +6,7 @@
 #include "common/paths.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/ipc_ops.h"
+#include "webcgi/frontend/module.h"
 
 std::atomic<int> g_callback_done{0};
 
@@ -18,24 +19,6 @@ constexpr int kDefaultWaits = 1000;
 
 const cgi_ipc_ops kRealOps = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, qv_sleep_ms};
 cgi_ipc_ops g_ops = kRealOps;
-
-struct wait_rounds_entry {
-    int code;
-    int waits;
-};
-
-// Requests whose answer takes longer than the default 40 s (camera searches, upgrades,
-// formats, log exports).
-const wait_rounds_entry kWaitRounds[] = {
-    {3700, 1500},  {3702, 1500},
-    {1153, 3000},  {1171, 3000},  {3102, 3000},  {3104, 3000},  {3223, 3000},  {3259, 3000},
-    {3263, 3000},  {3360, 3000},  {3365, 3000},  {3401, 3000},  {3535, 3000},
-    {1701, 6000},  {1713, 6000},  {1716, 6000},  {3200, 6000},  {3201, 6000},  {3202, 6000},
-    {3203, 6000},  {3204, 6000},  {3205, 6000},  {3227, 6000},  {3402, 6000},  {3409, 6000},
-    {3420, 6000},  {3440, 6000},  {3528, 6000},
-    {3230, 15000}, {3350, 15000}, {3434, 15000}, {3494, 15000}, {3495, 15000},
-    {3379, 30000},
-};
 
 // The dispatcher registered with the socket library. Going through it lets the client tell
 // that a request comes from a decoder, which runs on the library's thread.
@@ -66,10 +49,10 @@ cgi_ipc_ops cgi_ipc_set_ops(const cgi_ipc_ops *ops)
 
 int cgi_ipc_wait_rounds(int code)
 {
-    for (const wait_rounds_entry &e : kWaitRounds)
-        if (e.code == code)
-            return e.waits;
-    return kDefaultWaits;
+    // Requests whose answers take longer (searches, upgrades, formats, exports) say so in
+    // their module's answer table.
+    int waits = cgi_module_wait_rounds(code);
+    return waits > 0 ? waits : kDefaultWaits;
 }
 
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait)

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)sink;
     if (size < 1)
         return 0;
-    int count = 0;
-    const camera_answer *table = camera_answer_table(&count);
+    int count = camera_module.answer_count;
+    const cgi_answer *table = camera_module.answers;
     std::string payload(reinterpret_cast<const char *>(data + 1), size - 1);
     if (data[0] < count) {
         sock_msg_head head;

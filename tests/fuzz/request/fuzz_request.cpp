@@ -33,8 +33,8 @@ void consume(char *data)
 }
 
 const WebResEntry kTable[] = {
-    {"/echo", consume}, {"/1000", consume}, {"/1010", consume}, {"/6082", consume},
-    {"/2079", consume}, {"/1019", consume}, {"/oem", consume},  {"/up", consume},
+    {"/echo", consume, web_right::any_session, web_upload::stored}, {"/1000", consume, web_right::any_session, web_upload::stored}, {"/1010", consume, web_right::any_session, web_upload::stored}, {"/6082", consume, web_right::any_session, web_upload::stored},
+    {"/2079", consume, web_right::any_session, web_upload::stored}, {"/1019", consume, web_right::any_session, web_upload::stored}, {"/oem", consume, web_right::any_session, web_upload::stored},  {"/up", consume, web_right::any_session, web_upload::stored},
 };
 
 __attribute__((constructor)) void register_table(void) { WebResRegister(kTable, sizeof kTable / sizeof kTable[0]); }
