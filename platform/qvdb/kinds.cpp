@@ -37,6 +37,18 @@ const qvdb_kind kKinds[] = {
     // Camera protocols and camera models, keyed by their id (rows exist as stored).
     {"ipc_protocol", 40, 1, {{0, 0, 63}, kNoKey}, 0, 0, 0, 0, nullptr},
     {"ipc_model", 48, 1, {{0, 0, 63}, kNoKey}, 0, 0, 0, 0, nullptr},
+    // Each module's own kinds.
+#include "platform/qvdb/kinds_camera.inc"
+#include "platform/qvdb/kinds_ptz.inc"
+#include "platform/qvdb/kinds_alarm.inc"
+#include "platform/qvdb/kinds_video.inc"
+#include "platform/qvdb/kinds_record.inc"
+#include "platform/qvdb/kinds_storage.inc"
+#include "platform/qvdb/kinds_playback.inc"
+#include "platform/qvdb/kinds_network.inc"
+#include "platform/qvdb/kinds_system.inc"
+#include "platform/qvdb/kinds_status.inc"
+#include "platform/qvdb/kinds_aging.inc"
 };
 constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 
@@ -118,6 +130,18 @@ const TableName kTables[] = {
     {"smart_event%d_warning_light_params", WLIGHT, 0, 8},
     {"smart_event%d_http_notification_sche", SCHED, 0, 8},
     {"smart_event%d_http_notification_params", HTTP, 0, 8},
+    // Each module's own tables.
+#include "platform/qvdb/tables_camera.inc"
+#include "platform/qvdb/tables_ptz.inc"
+#include "platform/qvdb/tables_alarm.inc"
+#include "platform/qvdb/tables_video.inc"
+#include "platform/qvdb/tables_record.inc"
+#include "platform/qvdb/tables_storage.inc"
+#include "platform/qvdb/tables_playback.inc"
+#include "platform/qvdb/tables_network.inc"
+#include "platform/qvdb/tables_system.inc"
+#include "platform/qvdb/tables_status.inc"
+#include "platform/qvdb/tables_aging.inc"
 };
 
 // Integer columns that callers patch by name; the row keeps every other byte. The table

@@ -1,4 +1,4 @@
-#include "tests/video/video_e2e.h"
+#include "tests/support/web_e2e.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include "platform/qvdb/qvdb.h"
 #include "webcgi/frontend/session.h"
 
-TestRoot *VideoE2E::root = nullptr;
+TestRoot *WebE2E::root = nullptr;
 
 const std::string kTextHeader = "Content-type: text/plain";
 const std::string kJsonHeader = "Content-type: application/json";
@@ -22,20 +22,20 @@ namespace {
 struct RootEnvironment : ::testing::Environment {
     void SetUp() override
     {
-        VideoE2E::root = new TestRoot();
-        setenv("QV_SIM_ROOT", VideoE2E::root->dir.c_str(), 1);
+        WebE2E::root = new TestRoot();
+        setenv("QV_SIM_ROOT", WebE2E::root->dir.c_str(), 1);
     }
     void TearDown() override
     {
-        delete VideoE2E::root;
-        VideoE2E::root = nullptr;
+        delete WebE2E::root;
+        WebE2E::root = nullptr;
     }
 };
 ::testing::Environment *const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
 
 } // namespace
 
-void VideoE2E::SetUp()
+void WebE2E::SetUp()
 {
     // Every test starts from the default rows. The file itself is kept: the rows are
     // emptied under this process's own connection, then the defaults stored again.
@@ -55,7 +55,7 @@ void VideoE2E::SetUp()
     ASSERT_NE(core, nullptr);
 }
 
-void VideoE2E::TearDown()
+void WebE2E::TearDown()
 {
     if (core)
         fake_core_stop(core);
@@ -134,7 +134,7 @@ bool same_json(json_object *a, json_object *b, const std::string &at, std::strin
 
 } // namespace
 
-CgiAnswer VideoE2E::get(const std::string &path, const std::string &query)
+CgiAnswer WebE2E::get(const std::string &path, const std::string &query)
 {
     CgiRequest req;
     req.path = path;
@@ -142,7 +142,7 @@ CgiAnswer VideoE2E::get(const std::string &path, const std::string &query)
     return run(*root, req, sid);
 }
 
-CgiAnswer VideoE2E::post(const std::string &path, const std::string &body)
+CgiAnswer WebE2E::post(const std::string &path, const std::string &body)
 {
     CgiRequest req;
     req.method = "POST";
@@ -152,7 +152,7 @@ CgiAnswer VideoE2E::post(const std::string &path, const std::string &body)
     return run(*root, req, sid);
 }
 
-std::vector<fc_request> VideoE2E::requests(int code)
+std::vector<fc_request> WebE2E::requests(int code)
 {
     EXPECT_TRUE(fake_core_wait_idle(core, 5000));
     return fake_core_requests(core, code);
