@@ -20,7 +20,7 @@ struct cgi_answer {
     int32_t code;         // request code + 5000
     uint32_t record_size; // bytes of one record, CGI_BYTES for a byte count
     cgi_decoder decoder;  // null: the answer is dropped
-    int32_t wait_rounds;  // 40 ms polls the handler waits for this answer; 0: the default 1000
+    int32_t wait_rounds = 0; // 40 ms polls the handler waits for this answer; 0: the default 1000
 };
 
 struct cgi_module {
