@@ -5,12 +5,14 @@
 # with a fresh simulation root. Stays in the foreground until Ctrl-C.
 #
 # Environment: QV_DEMO_PORT (8080), QV_DEMO_DIR (build/demo: configuration, root, logs),
-# QV_DEMO_CORE_SCRIPT (the fake core's rules; scripts/demo-core.json).
+# QV_DEMO_CORE_SCRIPT (the fake core's rules; scripts/demo-core.json), QV_DEMO_BIN (the
+# programs' folder; when set, they are served as they are: nothing is installed or built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 port=${QV_DEMO_PORT:-8080}
 run_dir=${QV_DEMO_DIR:-$top/build/demo}
+bin=${QV_DEMO_BIN:-$top/build/bin}
 sim_root=$run_dir/root
 pids=()
 
@@ -31,13 +33,13 @@ make_sim_root() {
 
 # The configuration database (ruzo.db) of the root, with its default rows.
 setup_database() {
-  build/bin/qvdb_init "$sim_root/mnt/nand/app/ruzo.db" > /dev/null
+  "$bin/qvdb_init" "$sim_root/mnt/nand/app/ruzo.db" > /dev/null
 }
 
 # The fake core service on "$sim_root/var/run/qvsocket", answering by the demo script;
 # every request it receives is recorded in $run_dir/fake_core.jsonl.
 start_fake_core() {
-  build/bin/fake_core --socket "$sim_root/var/run/qvsocket" --script "${QV_DEMO_CORE_SCRIPT:-$top/scripts/demo-core.json}" \
+  "$bin/fake_core" --socket "$sim_root/var/run/qvsocket" --script "${QV_DEMO_CORE_SCRIPT:-$top/scripts/demo-core.json}" \
     --record "$run_dir/fake_core.jsonl" > "$run_dir/fake_core.out" 2>&1 &
   pids+=($!)
   local i
@@ -54,8 +56,8 @@ write_cgi_wrappers() {
   mkdir -p "$run_dir/cgi" "$run_dir/www"
   local name prog
   for name in webcgi webcgi_echo; do
-    prog=$top/build/bin/webcgi_sim
-    [ "$name" = webcgi_echo ] && prog=$top/build/bin/webcgi_echo_sim
+    prog=$bin/webcgi_sim
+    [ "$name" = webcgi_echo ] && prog=$bin/webcgi_echo_sim
     cat > "$run_dir/cgi/$name.cgi" <<EOF
 #!/bin/sh
 QV_SIM_ROOT='$sim_root'
@@ -68,9 +70,14 @@ EOF
 }
 
 # The rest of a URL after the program's alias reaches it as PATH_INFO, the resource name.
+# The pages send JSON in the query with only its quotes encoded, and the program decodes
+# nothing else: lighttpd must pass the query as the browser sent it. Its URL normalisation
+# re-encodes "{" and "}" and decodes other escapes in the query too, so it is off; lighttpd
+# still decodes the path and removes its dot segments for the alias and PATH_INFO.
 write_lighttpd_conf() {
   cat > "$run_dir/lighttpd.conf" <<EOF
 server.modules = ("mod_alias", "mod_cgi", "mod_accesslog")
+server.http-parseopts = ("url-normalize" => "disable")
 server.document-root = "$run_dir/www"
 server.bind = "127.0.0.1"
 server.port = $port
@@ -96,8 +103,10 @@ cleanup() {
 }
 
 main() {
-  install_deps
-  build
+  if [ -z "${QV_DEMO_BIN:-}" ]; then
+    install_deps
+    build
+  fi
   mkdir -p "$run_dir"
   make_sim_root
   setup_database
@@ -117,7 +126,7 @@ main() {
 Serving http://127.0.0.1:$port/ (simulation root $sim_root). Ctrl-C stops.
 
 Every resource but the login ones needs a session. Create one (prints its id):
-  QV_SIM_ROOT=$sim_root build/bin/qv_session admin 0
+  QV_SIM_ROOT=$sim_root $bin/qv_session admin 0
 Then, for example:
   curl -i -b "sessionId=<id>" 'http://127.0.0.1:$port/cgi-bin/webcgi/2004'
   curl -i -b "sessionId=<id>" 'http://127.0.0.1:$port/cgi-bin/webcgi_echo/echo?a=%22b%22'

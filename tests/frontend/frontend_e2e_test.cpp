@@ -434,7 +434,6 @@ TEST_F(FrontEnd, UploadWithoutUsableFilePartAnswersNothing)
         {{"other", "a.txt", "x", "", ""}},
         {{"file", "", "x", "", ""}},
         {{"file", {}, "x", "", ""}},
-        {{"file", std::string(128, 'n'), "x", "", ""}},
         {},
     };
     for (const auto &parts : forms) {

@@ -1,5 +1,6 @@
 #include "webcgi/frontend/answer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -7,10 +8,28 @@
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/gate.h"
 
+namespace {
+
+enum class answer_state : int { no_request, open, answered };
+
+// Decoders run on the socket thread while the handler may still answer its own error: the
+// first writer to claim the answer writes it.
+std::atomic<answer_state> g_answer{answer_state::no_request};
+
+} // namespace
+
+void cgi_answer_begin(void) { g_answer.store(answer_state::open); }
+
 int cgi_writeback_webserver(int kind, const char *text)
 {
     if (!text)
         return -1;
+    answer_state open = answer_state::open;
+    if (!g_answer.compare_exchange_strong(open, answer_state::answered) && open == answer_state::answered) {
+        // Not the text: an answer may carry what the log must not keep.
+        CGI_LOG("second answer dropped (kind %d, %zu bytes)", kind, std::strlen(text));
+        return -1;
+    }
     FILE *o = cgi_out();
     // Decoders write from the socket thread: header and text go out as one piece.
     flockfile(o);

@@ -11,8 +11,14 @@
 // No answer (where a handler may answer nothing).
 #define CGI_ANSWER_NONE (-1)
 
+// A request has one answer: once cgi_answer_begin opened it, the first writer call writes
+// and every later one (a second answer of the core service, a notice under another
+// decoder's code) writes nothing, returns -1 and leaves a debug-log line. Outside a request
+// (decoders driven directly) each call writes.
 int cgi_writeback_webserver(int kind, const char *text);
 int cgi_error_to_webserver(int kind);
+// Opens the request whose one answer the writers give (the request entry calls it).
+void cgi_answer_begin(void);
 
 // Debug log "/mnt/nand/cgi_log.txt".
 int cgi_log(const char *file, int line, const char *func, const char *fmt, ...)

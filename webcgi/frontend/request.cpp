@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/multipart.h"
@@ -81,6 +82,17 @@ Route pick_route(void)
     return ROUTE_NONE;
 }
 
+// An upload to a resource that takes none would only leave its file in "/tmp".
+bool upload_refused(const char *path)
+{
+    const WebResEntry *res = FindWebRes(path);
+    if (res && res->upload == web_upload::stored)
+        return false;
+    std::fputs("Status: 415 Unsupported Media Type\r\nContent-type: text/plain\r\n\r\nUnsupported Media Type",
+               cgi_out());
+    return true;
+}
+
 } // namespace
 
 int cgi_process_request(FILE *in, FILE *out)
@@ -88,6 +100,7 @@ int cgi_process_request(FILE *in, FILE *out)
     cgiIn = in;
     cgiOut = out;
     cgi_clear_current_session();
+    cgi_answer_begin();
     cgiReadEnvironment();
     Route route = pick_route();
     if (route == ROUTE_NONE)
@@ -107,7 +120,10 @@ int cgi_process_request(FILE *in, FILE *out)
         cgiDealPost();
         break;
     case ROUTE_UPLOAD:
-        // The web server stores the image of "/1010" itself; its body is not read.
+        // Refused before the body is read. The web server stores the image of "/1010"
+        // itself; its body is not read either.
+        if (upload_refused(path))
+            break;
         if (std::strcmp(cgiPathInfo, "/1010") != 0 && cgiParseMultipartBody() != cgiParseSuccess)
             rc = -1;
         else

@@ -102,15 +102,16 @@ static void fallback_name(char *out, size_t size, const char *base, int with_pid
 
 // Moves the file of entry "file" to its stored name beside it and writes that path into
 // out. -1 when no name could be used: the file stays under its temporary name.
-static int store_upload(FormEntry *file, const char *client, char *out, size_t size)
+static int store_upload(FormEntry *file, char *out, size_t size)
 {
     // Only the base name counts, whichever separators the client's system uses.
-    const char *b = client;
-    for (const char *p = client; *p; ++p)
+    const char *base = file->file_name;
+    for (const char *p = base; *p; ++p)
         if (*p == '/' || *p == '\\')
-            b = p + 1;
-    char base[UPLOAD_NAME_SIZE], stored[UPLOAD_NAME_SIZE];
-    qv_copy_text(base, b);
+            base = p + 1;
+    // A base name too long for the stored name is refused by the cleaner like any unusable
+    // one, so its file still gets the fallback name.
+    char stored[UPLOAD_NAME_SIZE];
     if (cgiSanitizeFileName(stored, sizeof stored, base) != 0)
         fallback_name(stored, sizeof stored, base, 0);
     const char *slash = std::strrchr(file->temp_file_name, '/');
@@ -138,10 +139,10 @@ void cgiDealUpload(void)
         return;
     const int raw = cgiIsRawUploadPath();
 
-    char client[UPLOAD_NAME_SIZE] = "";
     FormEntry *file = nullptr;
     if (!raw) {
-        if (cgiFormFileName("file", client, sizeof client) != cgiFormSuccess)
+        // The whole client name counts: one too long for a buffer is still a usable name.
+        if (cgiFormFileName("file", nullptr, 0) != cgiFormSuccess)
             return;
         file = cgiFindFormEntry("file");
         if (!file)
@@ -154,7 +155,7 @@ void cgiDealUpload(void)
     } else if (std::strcmp(path, "/1019") == 0 || std::strcmp(path, "/oem") == 0) {
         qv_format(data, sizeof data, "%s & %s", file->temp_file_name, cgiQueryString);
     } else {
-        if (store_upload(file, client, data, sizeof data) != 0) {
+        if (store_upload(file, data, sizeof data) != 0) {
             CGI_LOG("upload of %s not stored (errno %d)", path, errno);
             return;
         }

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Starts scripts/demo.sh on the programs of a build (argument: its bin folder) on a free
+# port, checks what the real lighttpd hands the programs, and stops the demo again.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d /tmp/qvdemo.XXXXXX)
+demo_pid=
+failures=0
+checks=0
+
+stop_demo() {
+  [ -n "$demo_pid" ] || return 0
+  kill -TERM "$demo_pid" 2> /dev/null || true
+  wait "$demo_pid" 2> /dev/null || true
+  demo_pid=
+}
+trap 'stop_demo; rm -rf "$work"' EXIT
+
+command -v lighttpd > /dev/null || { echo "lighttpd is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Another program may take the port between the probe and lighttpd's bind: try again then.
+start_demo() {
+  local try i
+  for try in 1 2 3 4 5; do
+    port=$(free_port)
+    QV_DEMO_BIN=$bin QV_DEMO_PORT=$port QV_DEMO_DIR=$work/run bash "$top/scripts/demo.sh" > "$work/demo.out" 2>&1 &
+    demo_pid=$!
+    for i in $(seq 100); do
+      grep -q '^Serving ' "$work/demo.out" && return 0
+      kill -0 "$demo_pid" 2> /dev/null || break
+      sleep 0.1
+    done
+    stop_demo
+  done
+  cat "$work/demo.out" "$work"/run/lighttpd-error.log 2> /dev/null || true
+  echo "the demo did not start"
+  exit 1
+}
+
+check() { # name, expected (a glob pattern), actual
+  checks=$((checks + 1))
+  # shellcheck disable=SC2053
+  if [[ "$3" == $2 ]]; then
+    echo "ok: $1"
+  else
+    failures=$((failures + 1))
+    printf 'FAILED: %s\n  expected: %s\n  got:      %s\n' "$1" "$2" "$3"
+  fi
+}
+
+# Status line and body of a GET (-g: "{" and "}" go out as they stand, as a browser sends them).
+fetch() { # url, curl options...
+  local url=$1
+  shift
+  curl -sg -o "$work/body" -w '%{http_code}' "$@" "$url" || true
+  printf ' '
+  cat "$work/body" 2> /dev/null || true
+}
+
+start_demo
+base=http://127.0.0.1:$port/cgi-bin
+sid=$(QV_SIM_ROOT=$work/run/root "$bin/qv_session" admin 0)
+cookie="sessionId=$sid"
+
+# The query reaches the program as the browser sent it: braces raw, other escapes kept.
+check "query passed as sent" \
+  '200 {"chnid":1}%41%7B%20+x' \
+  "$(fetch "$base/webcgi_echo/echo?{%22chnid%22:1}%41%7B%20+x" -b "$cookie")"
+
+# A resource reading its channel from a JSON query answers through the server.
+check "GET /2000 with a JSON query" '200 {"id":1,*}' "$(fetch "$base/webcgi/2000?{%22chnid%22:1}" -b "$cookie")"
+
+check "no session, no answer" "401 Unauthorized" "$(fetch "$base/webcgi/2000?{%22chnid%22:1}")"
+
+stop_demo
+refused=$(curl -s -o /dev/null -w '%{http_code}' "$base/webcgi/2000" || true)
+check "server stopped" "000" "$refused"
+check "no program of the demo left running" "" "$(pgrep -f "$work/run" || true)"
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
