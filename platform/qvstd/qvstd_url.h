@@ -1,0 +1,10 @@
+#pragma once
+// Percent-encoding of texts that travel inside URLs and JSON answers.
+
+#include <cstddef>
+
+// Writes in percent-encoded into out (size bytes, NUL-terminated): every byte but the
+// unreserved characters A-Z a-z 0-9 - . _ ~ becomes %XX (upper-case hex). A text that does
+// not fit is cut between escapes, never inside one. Returns the length written, or -1 (out
+// untouched) for a null argument or a size of 0.
+int get_url_encode(const char *in, char *out, size_t size);
