@@ -1,18 +1,16 @@
 #pragma once
-// The storage module's end-to-end tests run on the shared fixture.
+// The storage module's end-to-end tests run on the record module's fixture (the shared
+// fixture with row readers and the operation-log records sent).
 
 #include <cstring>
-#include <vector>
+#include <string>
 
-#include "common/paths.h"
 #include "platform/qvdb/qvdb_storage.h"
-#include "tests/support/web_e2e.h"
-#include "webcgi/frontend/answer.h"
+#include "tests/record/record_e2e.h"
 #include "webcgi/storage/disk/StorageRecords.h"
 
-class StorageE2E : public WebE2E {
+class StorageE2E : public RecordE2E {
 protected:
-    static constexpr const char *kDb = qvpath::kDatabase;
     const std::string kJsonError = "{status:\"CGI ERROR\"}";
 
     disk_info disk(int port)
@@ -23,15 +21,6 @@ protected:
         return r;
     }
     void put(const disk_info &r) { ASSERT_EQ(write_disk(kDb, &r), 0); }
-    std::vector<op_log_info> logs()
-    {
-        std::vector<op_log_info> out;
-        for (const fc_request &r : requests(REQ_OP_LOG_ADD)) {
-            op_log_info rec;
-            EXPECT_TRUE(payload_as(r, &rec));
-            out.push_back(rec);
-        }
-        return out;
-    }
+    using RecordE2E::put;
     static std::string word(int32_t v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); }
 };

@@ -24,3 +24,6 @@ int check_record_info(json_object *obj);
 void on_set_camera_anr_cb(int count, const void *payload);
 void on_get_anr_support_cb(int count, const void *payload);
 void on_get_channel_stream_info_cb(int count, const void *payload);
+
+// Answers {key: list} as JSON (list is taken over; a null list answers nothing).
+void record_answer_list(const char *key, json_object *list);

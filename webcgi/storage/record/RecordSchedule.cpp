@@ -146,21 +146,10 @@ void on_get_holiday_info(char *)
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
-    JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    if (!obj || !list) {
-        json_object_put(list);
-        return;
-    }
-    json_object_object_add(obj.get(), "holidays", list);
-    for (int i = 0; i < count; i++) {
-        json_object *o = json_object_new_object();
-        if (!o)
-            return;
-        cgi_fields_to_json(kHolidayFields, &rows[i], o);
-        json_object_array_add(list, o);
-    }
-    cgi_answer_json(obj.get());
+    record_answer_list("holidays", cgi_json_record_list<holiday_info>(rows, count,
+                                                                       [](json_object *o, const holiday_info &r) {
+                                                                           cgi_fields_to_json(kHolidayFields, &r, o);
+                                                                       }));
 }
 
 void on_set_holiday_info(char *data)

@@ -103,6 +103,17 @@ int store_advanced_change(void *ctx)
 
 } // namespace
 
+void record_answer_list(const char *key, json_object *list)
+{
+    JsonPtr obj(json_object_new_object());
+    if (!obj || !list) {
+        json_object_put(list);
+        return;
+    }
+    json_object_object_add(obj.get(), key, list);
+    cgi_answer_json(obj.get());
+}
+
 int check_record_mode_info(json_object *entry)
 {
     static const cgi_key_rule rules[] = {
@@ -142,22 +153,11 @@ void on_get_record_mode_info(char *)
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
-    JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    if (!obj || !list) {
-        json_object_put(list);
-        return;
-    }
-    json_object_object_add(obj.get(), "records", list);
-    for (int i = 0; i < std::min(count, max); i++) {
-        json_object *o = json_object_new_object();
-        if (!o)
-            return;
-        cgi_put_int(o, "id", rows[i].id);
-        cgi_put_int(o, "mode", rows[i].mode);
-        json_object_array_add(list, o);
-    }
-    cgi_answer_json(obj.get());
+    record_answer_list("records", cgi_json_record_list<record_param>(rows, std::min(count, max),
+                                                                      [](json_object *o, const record_param &r) {
+                                                                          cgi_put_int(o, "id", r.id);
+                                                                          cgi_put_int(o, "mode", r.mode);
+                                                                      }));
 }
 
 void on_set_record_mode_info(char *data)
