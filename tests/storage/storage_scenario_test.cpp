@@ -2,7 +2,12 @@
 // of three channels, a holiday, a schedule copied to channels, then the disks: list, a
 // property, a format, a RAID array created and removed.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
+
+#include "common/fileio.h"
 
 #include "platform/qvdb/qvdb_record.h"
 #include "tests/storage/storage_e2e.h"
@@ -63,6 +68,32 @@ TEST_F(Scenario, RecordSettingsThenDisks)
             codes.push_back(r.code);
     EXPECT_EQ(codes, (std::vector<int>{1407, 1407, 1407, 1310, 2285, 1401, 1413, 1411, 3433, 3435, 3434, 3420, 3421}));
     EXPECT_EQ(logs().size(), 6u);
+}
+
+TEST_F(Scenario, FailedDatabaseWritesAreNotAnsweredAsSuccess)
+{
+    // A database that cannot be opened: every read and write fails.
+    std::string db = root->path(kDb);
+    qvdb_close_all();
+    ASSERT_EQ(std::remove(db.c_str()), 0);
+    ASSERT_EQ(qv_mkdirs(db.c_str()), 0);
+    struct {
+        const char *path;
+        const char *body;
+        std::string answer;
+    } cases[] = {
+        {"/6043", R"({"records": [{"id": 0, "mode": 1}]})", "ERROR"},
+        {"/6045", R"({"cnt": 1, "chnid": [1], "camAnr": 0, "prevRecordOn": 0, "prevRecordDuration": 0,
+            "postRecordOn": 0, "postRecordDuration": 0, "audioEnable": 0, "recordStreamType": 0})", kJsonError},
+        {"/6031", R"({"id": 1, "enable": 1, "type": 0})", "CGI ERROR"},
+        {"/6041", R"({"cnt": 1, "chnid": [1]})", "CGI ERROR"},
+        {"/6101", R"({"portId": 1, "property": 1})", "CGI ERROR"},
+        {"/6109", "1", "CGI ERROR"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(post(c.path, c.body).body, c.answer) << c.path;
+    EXPECT_TRUE(requests().empty());
+    ASSERT_EQ(rmdir(db.c_str()), 0);
 }
 
 } // namespace
