@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -333,6 +334,53 @@ int keyed_schedule(const event_table_key *key, Op op)
     return op(table);
 }
 
+// A text field of the row, which may lack its NUL.
+json_object *row_text_json(const void *row, int16_t off)
+{
+    const char *field = static_cast<const char *>(row) + off;
+    return json_object_new_string_len(field, static_cast<int>(qv_field_len(field, kChnText)));
+}
+
+// The answer value of an action key other than a schedule; null when the source has none.
+json_object *action_value(const action_answer_ctx &ctx, const char *key)
+{
+    const event_action_source &s = *ctx.src;
+    const action_row_layout &l = s.layout;
+    char table[64];
+    if (std::strcmp(key, "chnid") == 0)
+        return json_object_new_int(ctx.id);
+    if (std::strcmp(key, "whiteInfo") == 0)
+        return event_action_table(s.white_rows, ctx.sub, table) == 0 ? get_white_params_json_object(ctx.id, table)
+                                                                     : json_object_new_array();
+    if (std::strcmp(key, s.warning_info_key) == 0)
+        return event_action_table(s.warning_rows, ctx.sub, table) == 0
+                   ? get_warning_light_params_json_object(ctx.id, table)
+                   : json_object_new_array();
+    if (std::strcmp(key, "httpParams") == 0)
+        return event_action_table(s.http_rows, ctx.sub, table) == 0 ? get_http_params_json_object(ctx.id, table)
+                                                                    : json_object_new_object();
+    if (std::strcmp(key, "audioIdMask") == 0)
+        return json_object_new_int(get_audio_file_id_mask());
+    if (std::strcmp(key, "ptzParams") == 0)
+        return s.ptz_type >= 0 ? get_ptz_params_json_object(s.ptz_type + ctx.sub, ctx.id) : json_object_new_array();
+    if (std::strcmp(key, "triChnAlarms") == 0 && l.tri_chn_alarms[0] >= 0) {
+        std::string text[2];
+        for (int i = 0; i < 2; i++) {
+            const char *field = static_cast<const char *>(ctx.row) + l.tri_chn_alarms[i];
+            text[i].assign(field, qv_field_len(field, kChnText));
+        }
+        return get_event_chn_alarmout_object(text[0].c_str(), text[1].c_str());
+    }
+    if (std::strcmp(key, "triChannels") == 0 && l.tri_channels >= 0)
+        return row_text_json(ctx.row, l.tri_channels);
+    if (std::strcmp(key, "tri_channels_pic") == 0 && l.tri_channels_pic >= 0)
+        return row_text_json(ctx.row, l.tri_channels_pic);
+    for (const int_key &k : kIntKeys)
+        if (std::strcmp(key, k.name) == 0 && l.*k.field >= 0)
+            return json_object_new_int(row_int(ctx.row, l.*k.field));
+    return nullptr;
+}
+
 } // namespace
 
 const event_action_source kMotionActions = {
@@ -399,8 +447,10 @@ int event_action_table(const char *pattern, int sub, char (&out)[64])
 }
 
 int event_action_save(const event_action_source &src, int sub, json_object *dialog, uint64_t copy_mask,
-                      uint32_t keys)
+                      uint32_t keys, int *stored)
 {
+    if (stored)
+        *stored = -1;
     if (!dialog || src.row_size > ACTION_ROW_MAX || !sub_in_range(src, sub))
         return 0;
     int32_t id = 0;
@@ -410,7 +460,9 @@ int event_action_save(const event_action_source &src, int sub, json_object *dial
     save_job job{src, sub, id, dialog, keys & src.keys, blocks.get(), 0};
     // One transaction: the parts land together, and a page that saves every part waits for
     // one commit instead of one per part.
-    qvdb_transaction(kDb, save_all, &job);
+    int rc = qvdb_transaction(kDb, save_all, &job);
+    if (stored)
+        *stored = rc;
 
     uint64_t notice_mask = 0;
     if (src.copy == action_copy::on_save && event_action_copy(src, sub, id, copy_mask) == 0)
@@ -431,73 +483,28 @@ void event_action_answer(const action_answer_ctx &ctx, const char *const *keys, 
 {
     if (!obj || !ctx.src)
         return;
-    const event_action_source &s = *ctx.src;
-    const action_row_layout &l = s.layout;
     auto schedule = std::make_unique<week_schedule>();
-    const schedule_slots slots = schedules_of(s);
-    char table[64];
+    const schedule_slots slots = schedules_of(*ctx.src);
     for (size_t i = 0; i < n; i++) {
         const char *key = keys[i];
-        const char *pattern = nullptr;
-        bool is_schedule = false;
-        for (const schedule_slot &slot : slots.slot)
-            if (std::strcmp(key, slot.key) == 0) {
-                pattern = slot.pattern;
-                is_schedule = true;
-            }
-        if (is_schedule) {
+        const schedule_slot *slot = nullptr;
+        for (const schedule_slot &s : slots.slot)
+            if (std::strcmp(key, s.key) == 0)
+                slot = &s;
+        if (slot) {
+            // Each schedule is read into the cleared buffer and converted at once.
             std::memset(schedule.get(), 0, sizeof *schedule);
-            if (event_action_table(pattern, ctx.sub, table) == 0)
+            char table[64];
+            if (event_action_table(slot->pattern, ctx.sub, table) == 0)
                 read_event_table_schedule(kDb, schedule.get(), table, ctx.id);
             json_object_object_add(obj, key, get_schedule_json_object(schedule.get()));
-            continue;
-        }
-        json_object *v = nullptr;
-        bool known = true;
-        if (std::strcmp(key, "chnid") == 0)
-            v = json_object_new_int(ctx.id);
-        else if (std::strcmp(key, "whiteInfo") == 0)
-            v = event_action_table(s.white_rows, ctx.sub, table) == 0 ? get_white_params_json_object(ctx.id, table)
-                                                                      : json_object_new_array();
-        else if (std::strcmp(key, s.warning_info_key) == 0)
-            v = event_action_table(s.warning_rows, ctx.sub, table) == 0
-                    ? get_warning_light_params_json_object(ctx.id, table)
-                    : json_object_new_array();
-        else if (std::strcmp(key, "httpParams") == 0)
-            v = event_action_table(s.http_rows, ctx.sub, table) == 0 ? get_http_params_json_object(ctx.id, table)
-                                                                     : json_object_new_object();
-        else if (std::strcmp(key, "triChnAlarms") == 0 && l.tri_chn_alarms[0] >= 0) {
-            char texts[2][kChnText];
-            for (int k = 0; k < 2; k++) {
-                size_t len = qv_field_len(static_cast<const char *>(ctx.row) + l.tri_chn_alarms[k], kChnText);
-                std::memcpy(texts[k], static_cast<const char *>(ctx.row) + l.tri_chn_alarms[k], len);
-                texts[k][len] = '\0';
-            }
-            v = get_event_chn_alarmout_object(texts[0], texts[1]);
-        } else if (std::strcmp(key, "triChannels") == 0 && l.tri_channels >= 0)
-            cgi_put_field(obj, key, static_cast<const char *>(ctx.row) + l.tri_channels, kChnText);
-        else if (std::strcmp(key, "tri_channels_pic") == 0 && l.tri_channels_pic >= 0)
-            cgi_put_field(obj, key, static_cast<const char *>(ctx.row) + l.tri_channels_pic, kChnText);
-        else if (std::strcmp(key, "audioIdMask") == 0)
-            v = json_object_new_int(get_audio_file_id_mask());
-        else if (std::strcmp(key, "ptzParams") == 0)
-            v = get_ptz_params_json_object(s.ptz_type + ctx.sub, ctx.id);
-        else
-            known = false;
-        for (const int_key &k : kIntKeys)
-            if (!known && std::strcmp(key, k.name) == 0 && l.*k.field >= 0) {
-                v = json_object_new_int(row_int(ctx.row, l.*k.field));
-                known = true;
-            }
-        if (v)
+        } else if (json_object *v = action_value(ctx, key)) {
             json_object_object_add(obj, key, v);
-        if (known || !ctx.own)
-            continue;
-        for (uint32_t f = 0; f < ctx.own->count; f++)
-            if (std::strcmp(ctx.own->fields[f].key, key) == 0) {
-                cgi_field_map one{&ctx.own->fields[f], 1, ctx.own->record_size};
-                cgi_fields_to_json(one, ctx.row, obj);
-            }
+        } else if (ctx.own) {
+            for (uint32_t f = 0; f < ctx.own->count; f++)
+                if (std::strcmp(ctx.own->fields[f].key, key) == 0)
+                    cgi_fields_to_json(cgi_field_map{&ctx.own->fields[f], 1, ctx.own->record_size}, ctx.row, obj);
+        }
     }
 }
 
@@ -516,9 +523,9 @@ int copy_smart_event_action(int kind, int chnid, uint64_t mask, int)
     return event_action_copy(kSmartEventActions, kind, chnid, mask);
 }
 
-int save_motion_dialog_data(json_object *dialog)
+int save_motion_dialog_data(json_object *dialog, int *stored)
 {
-    return event_action_save(kMotionActions, 0, dialog, 0);
+    return event_action_save(kMotionActions, 0, dialog, 0, kActionAllKeys, stored);
 }
 
 int read_whiteled_effective_schedule(const char *db, week_schedule *s, const event_table_key *key)

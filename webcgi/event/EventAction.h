@@ -145,9 +145,10 @@ extern const event_action_source kSmartEventActions;
 // when a row key was present or the PTZ rows were stored; then the copy of a copying
 // source and the notice. Returns 0 when it refuses (no dialog, source number out of range
 // or not an integer, sub out of the row's range: nothing stored, no notice); otherwise
-// 1 when a row key was present, plus 1 when the PTZ rows were stored.
+// 1 when a row key was present, plus 1 when the PTZ rows were stored. *stored (when
+// given) is 0 when the parts were stored, -1 when the database took none of them.
 int event_action_save(const event_action_source &src, int sub, json_object *dialog, uint64_t copy_mask,
-                      uint32_t keys = kActionAllKeys);
+                      uint32_t keys = kActionAllKeys, int *stored = nullptr);
 
 // Copies source id's action row (row given: those bytes instead of the stored row), its
 // schedules, white-LED, warning-light and HTTP schedules and rows and its PTZ rows to every
@@ -185,8 +186,8 @@ int save_vca_dialog_data(unsigned kind, json_object *dialog, uint64_t mask);
 // Copies analytics kind's actions of chnid to the channels of mask; 0 on success.
 int copy_smart_event_action(int kind, int chnid, uint64_t mask, int fourth);
 
-// Motion's saver (no copy; notice 1403 with the channel).
-int save_motion_dialog_data(json_object *dialog);
+// Motion's saver (no copy; notice 1403 with the channel); *stored as event_action_save's.
+int save_motion_dialog_data(json_object *dialog, int *stored = nullptr);
 
 // Table-keyed schedules of the white-LED and warning-light actions.
 int read_whiteled_effective_schedule(const char *db, week_schedule *s, const event_table_key *key);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "common/paths.h"
 #include "common/text.h"
@@ -74,13 +75,11 @@ constexpr cgi_field kMotionOwnList[] = {
 constexpr cgi_field_map kMotionOwnFields = cgi_fields(kMotionOwnList, sizeof(motion_info));
 
 const char *const kMotionAnswerKeys[] = {
-    "chnid",         "enable",           "sensitivity",      "triChannels",       "triAlarms",
-    "interval",      "enableQV",         "motionTable",      "email_enable",      "email_interval",
-    "email_pic_enable", "tri_channels_pic", "ptz_interval",  "alarmout_interval", "http_notification_interval",
-    "effective",     "audible",          "email",            "ptz",               "triChnAlarms",
-    "white",         "whiteInfo",        "white_interval",   "warningLight",      "warningLightInfo",
-    "warning_light_interval", "httpSche", "httpParams",      "audioId",           "audioIdMask",
-    "ptzParams",
+    "chnid", "enable", "sensitivity", "triChannels", "triAlarms", "interval", "enableQV", "motionTable",
+    "email_enable", "email_interval", "email_pic_enable", "tri_channels_pic", "ptz_interval", "alarmout_interval",
+    "http_notification_interval", "effective", "audible", "email", "ptz", "triChnAlarms", "white", "whiteInfo",
+    "white_interval", "warningLight", "warningLightInfo", "warning_light_interval", "httpSche", "httpParams",
+    "audioId", "audioIdMask", "ptzParams",
 };
 
 // "/6112": the batch record from the request (absent numbers 0, the map cut to 299).
@@ -393,7 +392,12 @@ void on_set_move_action(char *data)
     const uint32_t keys = kActionAllKeys & ~(action_bit(action_key::http_sche) | action_bit(action_key::http_params) |
                                              action_bit(action_key::http_interval) |
                                              action_bit(action_key::ptz_params));
-    event_action_save(kMotionActions, 0, req.get(), 0, keys);
+    int stored = -1;
+    event_action_save(kMotionActions, 0, req.get(), 0, keys, &stored);
+    if (stored != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
     answer_ok();
 }
 
@@ -410,7 +414,11 @@ void on_set_movedetect_batch_info(char *data)
         return;
     }
     const int chn = batch.channel;
-    save_motion_dialog_data(qv_json_get(req.get(), "dialog"));
+    // A missing dialog saves nothing; a save the database refused stops the page.
+    json_object *dialog = qv_json_get(req.get(), "dialog");
+    int stored = 0;
+    if (dialog)
+        save_motion_dialog_data(dialog, &stored);
 
     const uint64_t mask = get_copy_flag_by_json(req.get(), "copyChn", "copyCnt");
     ipc_motion_schedule sched;
@@ -436,7 +444,10 @@ void on_set_movedetect_batch_info(char *data)
     row.chnid = chn;
     row.sensitivity = batch.sensitivity;
     row.enableQV = batch.enableQV;
-    event_action_copy(kMotionActions, 0, chn, mask, &row);
+    if (stored != 0 || event_action_copy(kMotionActions, 0, chn, mask, &row) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
 
     send_batch_log_info(4, OP_LOG_SUB_SETTINGS, OP_LOG_PARAM_MOTION, mask);
     cgi_core_notify(on_video_ipc_callback, REQ_CAMERA_MOTION_BATCH_SET, &batch, static_cast<int>(sizeof batch));
