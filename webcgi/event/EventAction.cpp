@@ -271,6 +271,23 @@ int copy_schedule(const copy_job &j, copy_blocks &b, const char *pattern)
     return copy_event_table_schedules(kDb, &b.schedule, table, j.mask);
 }
 
+// Copies source j.id's rows of one row table (white LED, warning light) to the mask.
+template <class Row>
+int copy_row_set(const copy_job &j, const char *pattern, Row *rows,
+                 int (*read)(const char *, Row *, const event_table_key *, int *),
+                 int (*copy)(const char *, const char *, const Row *, uint64_t))
+{
+    char table[64];
+    if (event_action_table(pattern, j.sub, table) != 0)
+        return 0;
+    event_table_key key = {j.id, {}};
+    qv_copy_text(key.table, table);
+    int count = 0;
+    if (read(kDb, rows, &key, &count) != 0)
+        return -1;
+    return copy(kDb, table, rows, j.mask);
+}
+
 int copy_all(void *ctx)
 {
     const copy_job &j = *static_cast<copy_job *>(ctx);
@@ -287,22 +304,11 @@ int copy_all(void *ctx)
         if (copy_schedule(j, *b, slot.pattern) != 0)
             return -1;
 
+    if (copy_row_set(j, s.white_rows, b->white, read_whiteled_params, copy_whiteled_params) != 0 ||
+        copy_row_set(j, s.warning_rows, b->warning, read_warning_light_params, copy_warning_light_params) != 0)
+        return -1;
     char table[64];
     int count = 0;
-    if (event_action_table(s.white_rows, j.sub, table) == 0) {
-        event_table_key key = {j.id, {}};
-        qv_copy_text(key.table, table);
-        if (read_whiteled_params(kDb, b->white, &key, &count) != 0 ||
-            copy_whiteled_params(kDb, table, b->white, j.mask) != 0)
-            return -1;
-    }
-    if (event_action_table(s.warning_rows, j.sub, table) == 0) {
-        event_table_key key = {j.id, {}};
-        qv_copy_text(key.table, table);
-        if (read_warning_light_params(kDb, b->warning, &key, &count) != 0 ||
-            copy_warning_light_params(kDb, table, b->warning, j.mask) != 0)
-            return -1;
-    }
     if (event_action_table(s.http_rows, j.sub, table) == 0) {
         if (read_http_notification_params(kDb, &b->http, table, j.id) != 0)
             return -1;

@@ -65,6 +65,12 @@ constexpr cgi_field kMotionEmailList[] = {
 };
 constexpr cgi_field_map kMotionEmailFields = cgi_fields(kMotionEmailList, sizeof(motion_info));
 
+// "/6119": type 1 takes the trigger channels, type 2 the alarm outputs (absent: 0).
+constexpr cgi_field kMotionChannelsList[] = {CGI_TEXT(motion_info, triChannels, "triChannels", 0)};
+constexpr cgi_field_map kMotionChannelsFields = cgi_fields(kMotionChannelsList, sizeof(motion_info));
+constexpr cgi_field kMotionAlarmsList[] = {CGI_FIELD(motion_info, triAlarms, "triAlarms", 0, kIntMin, kIntMax)};
+constexpr cgi_field_map kMotionAlarmsFields = cgi_fields(kMotionAlarmsList, sizeof(motion_info));
+
 // The row's own fields in the answer of "/6010"; the action keys come from the model.
 constexpr cgi_field kMotionOwnList[] = {
     CGI_FIELD(motion_info, sensitivity, "sensitivity", CGI_FIELD_OUT, 0, 0),
@@ -150,20 +156,37 @@ int action_channel(json_object *req, const char *key)
     return chn;
 }
 
-// Reads channel chn's row, clears the fields of map, and fills them from req (absent keys
-// stay 0). -1 when req fails the map.
-int motion_row_from(json_object *req, const cgi_field_map &map, int chn, motion_info *row)
+// Reads channel chn's row, clears the fields of map (none when null), and fills them from
+// req (absent keys stay 0). -1 when req fails the map.
+int motion_row_from(json_object *req, const cgi_field_map *map, int chn, motion_info *row)
 {
     std::memset(row, 0, sizeof *row);
     read_motion(kDb, row, chn);
-    motion_info cleared = *row;
-    for (uint32_t i = 0; i < map.count; i++)
-        std::memset(reinterpret_cast<unsigned char *>(&cleared) + map.fields[i].offset, 0, map.fields[i].size);
-    if (cgi_fields_from_json(map, req, &cleared) != 0)
+    motion_info changed = *row;
+    for (uint32_t i = 0; map && i < map->count; i++)
+        std::memset(reinterpret_cast<unsigned char *>(&changed) + map->fields[i].offset, 0, map->fields[i].size);
+    if (map && cgi_fields_from_json(*map, req, &changed) != 0)
         return -1;
-    *row = cleared;
+    *row = changed;
     row->chnid = chn;
     return 0;
+}
+
+// Stores a page's row; a write the database refused is answered as an error.
+bool store_motion(const motion_info &row)
+{
+    if (write_motion(kDb, &row) == 0)
+        return true;
+    cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    return false;
+}
+
+// The end of the pages that log their change.
+void logged_change_done(int chn)
+{
+    motion_changed(chn);
+    log_motion(chn);
+    answer_ok();
 }
 
 // "/6113" and "/6114": a channel within the rows the database holds, else -1.
@@ -190,15 +213,13 @@ void set_motion_schedule(char *data, const schedule_page &page)
         return;
     int chn = cgi_web_channel(req.get(), "camId");
     motion_info row;
-    if (chn < 0 || (page.row_fields && motion_row_from(req.get(), *page.row_fields, chn, &row) != 0)) {
+    if (chn < 0 || (page.row_fields && motion_row_from(req.get(), page.row_fields, chn, &row) != 0)) {
         if (page.refusal != CGI_ANSWER_NONE)
             cgi_error_to_webserver(page.refusal);
         return;
     }
-    if (page.row_fields && write_motion(kDb, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (page.row_fields && !store_motion(row))
         return;
-    }
     auto ws = std::make_unique<week_schedule>();
     // Without a schedule array the stored schedule stays.
     if (get_schedule_by_json(req.get(), "schedule", ws.get()) == 0 && page.write(kDb, ws.get(), chn) != 0) {
@@ -269,13 +290,11 @@ void on_set_movedetect_info(char *data)
     int chn = cgi_web_channel(req.get(), "camId");
     motion_info row;
     // Every other field (e-mail, intervals, alarm outputs, pictures, audio) keeps its value.
-    if (motion_row_from(req.get(), kMotionSetFields, chn, &row) != 0)
+    if (motion_row_from(req.get(), &kMotionSetFields, chn, &row) != 0)
         return;
     motion_mask_from_text(&row);
-    if (write_motion(kDb, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!store_motion(row))
         return;
-    }
     motion_changed(chn);
 
     ipc_motion_map map;
@@ -312,12 +331,10 @@ void on_set_movedetect_sche_info(char *data)
     JsonPtr req = cgi_web_json(data);
     int chn = req ? stored_channel(req.get()) : -1;
     motion_info row;
-    if (chn < 0 || motion_row_from(req.get(), kMotionScheFields, chn, &row) != 0)
+    if (chn < 0 || motion_row_from(req.get(), &kMotionScheFields, chn, &row) != 0)
         return;
-    if (write_motion(kDb, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!store_motion(row))
         return;
-    }
     motion_changed(chn);
     auto ws = std::make_unique<week_schedule>();
     if (get_schedule_by_json(req.get(), "schedule", ws.get()) == 0)
@@ -332,16 +349,11 @@ void on_set_movedetect_base_info(char *data)
     JsonPtr req = cgi_web_json(data);
     int chn = req ? stored_channel(req.get()) : -1;
     motion_info row;
-    if (chn < 0 || motion_row_from(req.get(), kMotionBaseFields, chn, &row) != 0)
+    if (chn < 0 || motion_row_from(req.get(), &kMotionBaseFields, chn, &row) != 0)
         return;
     motion_mask_from_text(&row);
-    if (write_motion(kDb, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
-    motion_changed(chn);
-    log_motion(chn);
-    answer_ok();
+    if (store_motion(row))
+        logged_change_done(chn);
 }
 
 void on_set_move_others(char *data)
@@ -352,33 +364,18 @@ void on_set_move_others(char *data)
     int chn = cgi_web_channel(req.get(), "camId");
     int32_t type = 0;
     json_object *jtype = qv_json_get(req.get(), "type");
-    if (chn < 0 || (jtype && cgi_json_int_in(jtype, kIntMin, kIntMax, &type) != 0)) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
+    if (chn >= 0 && jtype && cgi_json_int_in(jtype, kIntMin, kIntMax, &type) != 0)
+        chn = -1;
+    // Any other type writes the row back as it was.
+    const cgi_field_map *map = type == 1 ? &kMotionChannelsFields : type == 2 ? &kMotionAlarmsFields : nullptr;
     motion_info row;
-    std::memset(&row, 0, sizeof row);
-    read_motion(kDb, &row, chn);
-    row.chnid = chn;
-    if (type == 1) {
-        qv_copy_text(row.triChannels, qv_json_get_string(req.get(), "triChannels"));
-        motion_mask_from_text(&row);
-    } else if (type == 2) {
-        json_object *v = qv_json_get(req.get(), "triAlarms");
-        if (v && cgi_json_int_in(v, kIntMin, kIntMax, &row.triAlarms) != 0) {
-            cgi_error_to_webserver(CGI_ANSWER_TEXT);
-            return;
-        }
-        if (!v)
-            row.triAlarms = 0;
-    }
-    if (write_motion(kDb, &row) != 0) {
+    if (chn < 0 || motion_row_from(req.get(), map, chn, &row) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    motion_changed(chn);
-    log_motion(chn);
-    answer_ok();
+    motion_mask_from_text(&row);
+    if (store_motion(row))
+        logged_change_done(chn);
 }
 
 void on_set_move_action(char *data)
