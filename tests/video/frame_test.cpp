@@ -56,6 +56,9 @@ static_assert(sizeof kAllVideoPaths / sizeof kAllVideoPaths[0] == 109);
 const std::set<std::string> kBuiltPaths = {
     "/6000", "/6001", "/6002", "/6018", "/6019", "/6997", "/6996", "/6090",
     "/6091", "/6092", "/6093", "/6115", "/6116", "/6130", "/6173",
+    // Motion.
+    "/6010", "/6011", "/6012", "/6013", "/6098", "/6112", "/6113", "/6114", "/6117", "/6118",
+    "/6120", "/6119", "/6152", "/6153", "/6158", "/6159",
 };
 
 TEST(VideoTable, RegistersEachBuiltPathOnceInTableOrder)

@@ -7,6 +7,7 @@
 
 #include "platform/qvdb/qvdb_video.h"
 #include "webcgi/event/OnVideoHandlers.h"
+#include "webcgi/event/OnVideoMotion.h"
 #include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -25,17 +26,33 @@ const WebResEntry kVideoWebRes[] = {
     {"/6000", on_get_osd_info, web_right::camera},
     {"/6001", on_set_osd_info, web_right::camera},
     {"/6002", OnSetOSDName, web_right::camera},
+    {"/6010", on_get_movedetect_info, web_right::event},
+    {"/6011", OnGetMotionSchedule, web_right::event},
+    {"/6012", on_set_movedetect_info, web_right::event},
+    {"/6013", OnSetMotionSchedule, web_right::event},
     {"/6018", on_get_privacy_masks, web_right::camera},
     {"/6019", on_set_privacy_mask, web_right::camera},
+    {"/6098", on_get_motion_map, web_right::event},
     VIDEO_CAMERA_QUERY("/6997", REQ_CAMERA_OSD_GET, CGI_ANSWER_TEXT),
     {"/6996", on_set_osdconfig, web_right::camera},
     {"/6090", on_get_cameraio_info, web_right::event},
     {"/6091", on_set_cameraio_info, web_right::event},
     {"/6092", on_get_volumedetect_info, web_right::event},
     {"/6093", on_set_volumedetect_info, web_right::event},
+    {"/6112", on_set_movedetect_batch_info, web_right::event},
+    {"/6113", on_set_movedetect_sche_info, web_right::event},
+    {"/6114", on_set_movedetect_base_info, web_right::event},
     VIDEO_CAMERA_QUERY("/6115", REQ_CAMERA_PRIVACY_MASK_GET, CGI_ANSWER_TEXT),
     VIDEO_CAMERA_QUERY("/6116", REQ_CAMERA_MODEL_TYPE_GET, CGI_ANSWER_TEXT),
+    {"/6117", on_set_move_action, web_right::event},
+    {"/6118", on_set_move_email_sche, web_right::event},
+    {"/6120", on_get_move_email_sche, web_right::event},
+    {"/6119", on_set_move_others, web_right::event},
     VIDEO_CAMERA_QUERY("/6130", REQ_FISHEYE_MODE_GET, CGI_ANSWER_NONE),
+    {"/6152", on_set_move_effective_sche, web_right::event},
+    {"/6153", on_get_move_effective_sche, web_right::event},
+    {"/6158", on_get_move_ptz_sche, web_right::event},
+    {"/6159", on_set_move_ptz_sche, web_right::event},
     {"/6173", on_delete_privacy_mask, web_right::camera},
 };
 
@@ -54,7 +71,7 @@ const cgi_answer kVideoAnswers[] = {
     {6221, 4, nullptr},
     {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
     {7503, sizeof(int32_t), on_get_ipc_model_type_cb},
-    {8206, 340, nullptr},
+    {8206, sizeof(ipc_motion_map), on_get_motion_map_cb, 0},
     {8210, sizeof(int32_t), on_set_osdconfig_cb},
     {8211, sizeof(ipc_osd_config), on_get_osdconfig_cb},
     {8213, sizeof(ipc_cameraio_info), on_get_cameraio_info_cb},
