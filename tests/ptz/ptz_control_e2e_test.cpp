@@ -22,16 +22,7 @@ TEST_F(Control, AutoFocusMoveSendsTwoActionsThenTheSpeed)
     EXPECT_EQ(codes_of(reqs), (std::vector<int>{REQ_PTZ_ACTION, REQ_PTZ_ACTION, REQ_CAMERA_PARAM_SET, REQ_OP_LOG_ADD}));
     auto acts = records_of<ptz_action>(reqs, REQ_PTZ_ACTION);
     ASSERT_EQ(acts.size(), 2u);
-    ptz_action want;
-    std::memset(&want, 0, sizeof want);
-    want.channel = 3;
-    want.action = 21;
-    want.panSpeed = 5;
-    want.tiltSpeed = 6;
-    want.zoomSpeed = 7;
-    want.focusSpeed = 8;
-    want.fisheyeType = 1;
-    want.streamId = 2;
+    ptz_action want = make_action(3, 21, 0, {5, 6, 7, 8}, 1, 2);
     EXPECT_EQ(std::memcmp(&acts[0], &want, sizeof want), 0);
     want.action = 12;
     EXPECT_EQ(std::memcmp(&acts[1], &want, sizeof want), 0) << "the second differs only in its action";

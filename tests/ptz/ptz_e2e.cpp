@@ -52,3 +52,20 @@ void expect_text_error(const CgiAnswer &a)
     EXPECT_EQ(a.headers, kTextHeader);
     EXPECT_EQ(a.body, kTextError);
 }
+
+ptz_action make_action(int32_t chn, int32_t action, int32_t preset, const std::array<int32_t, 4> &speeds,
+                       int32_t fisheye, int32_t stream)
+{
+    ptz_action a;
+    std::memset(&a, 0, sizeof a);
+    a.channel = chn;
+    a.action = action;
+    a.preset = preset;
+    a.panSpeed = speeds[0];
+    a.tiltSpeed = speeds[1];
+    a.zoomSpeed = speeds[2];
+    a.focusSpeed = speeds[3];
+    a.fisheyeType = fisheye;
+    a.streamId = stream;
+    return a;
+}

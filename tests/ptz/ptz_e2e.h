@@ -43,6 +43,10 @@ std::vector<T> records_of(const std::vector<fc_request> &reqs, int code)
         }
     return out;
 }
+// A cleared ptz_action with these fields.
+ptz_action make_action(int32_t chn, int32_t action, int32_t preset, const std::array<int32_t, 4> &speeds = {},
+                       int32_t fisheye = 0, int32_t stream = 0);
+
 // The PTZ operation-log records sent, in order: sub type 206, this session's user, each
 // with its parameter type and channel + 1.
 struct ptz_log_entry {

@@ -2,9 +2,9 @@
 // table and the dispatcher's routing, and the module's number maps.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,14 +74,16 @@ TEST(PtzTable, AnswerTable)
     }
 }
 
-// Answers written by the decoders, captured from the answer stream.
+// Answers written by the decoders, captured in memory.
 class PtzDispatch : public ::testing::Test {
 protected:
+    char *buf = nullptr;
+    size_t len = 0;
     FILE *out = nullptr;
 
     void SetUp() override
     {
-        out = std::tmpfile();
+        out = open_memstream(&buf, &len);
         ASSERT_NE(out, nullptr);
         cgiOut = out;
         g_callback_done.store(0);
@@ -90,27 +92,21 @@ protected:
     {
         cgiOut = nullptr;
         std::fclose(out);
+        std::free(buf);
     }
+    // What was written since the last call.
     std::string written()
     {
         std::fflush(out);
-        std::string s;
+        std::string s(buf, len);
         std::rewind(out);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, out)) > 0)
-            s.append(buf, n);
-        std::rewind(out);
-        if (ftruncate(fileno(out), 0) != 0)
-            s += "<truncate failed>";
         return s;
     }
-    void deliver(int code, const void *payload, uint32_t len)
+    void deliver(int code, const void *payload, uint32_t size)
     {
-        sock_msg_head head;
-        std::memset(&head, 0, sizeof head);
+        sock_msg_head head{};
         head.code = code;
-        head.len = len;
+        head.len = size;
         on_ptz_ipc_callback(0, &head, payload);
     }
 };

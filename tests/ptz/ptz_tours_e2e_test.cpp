@@ -44,16 +44,7 @@ TEST_F(Tours, PresetOfAnOrdinaryChannel)
     EXPECT_EQ(codes_of(reqs), (std::vector<int>{REQ_PTZ_PRESET_OP, REQ_OP_LOG_ADD, REQ_PTZ_PRESET_OP, REQ_OP_LOG_ADD}));
     auto acts = records_of<ptz_action>(reqs, REQ_PTZ_PRESET_OP);
     ASSERT_EQ(acts.size(), 2u);
-    ptz_action want;
-    std::memset(&want, 0, sizeof want);
-    want.channel = 2;
-    want.action = 22;
-    want.preset = 7;
-    want.panSpeed = 1;
-    want.tiltSpeed = 2;
-    want.zoomSpeed = 3;
-    want.focusSpeed = 4;
-    want.streamId = 1;
+    ptz_action want = make_action(2, 22, 7, {1, 2, 3, 4}, 0, 1);
     std::memset(want.name, 'n', 30);  // cut to 30
     EXPECT_EQ(std::memcmp(&acts[0], &want, sizeof want), 0) << acts[0].name;
     EXPECT_STREQ(acts[1].name, "") << "only action 22 carries a name";
@@ -270,11 +261,7 @@ TEST_F(Tours, PatternActionMap)
     ASSERT_EQ(acts.size(), 7u);
     for (size_t i = 0; i < acts.size(); i++) {
         SCOPED_TRACE(cases[i].action);
-        ptz_action want;
-        std::memset(&want, 0, sizeof want);
-        want.channel = 5;
-        want.action = cases[i].sent;
-        want.preset = 2;
+        ptz_action want = make_action(5, cases[i].sent, 2);
         EXPECT_EQ(std::memcmp(&acts[i], &want, sizeof want), 0);
     }
     EXPECT_EQ(ptz_logs(reqs).size(), 7u);

@@ -73,19 +73,24 @@ void send_and_log(int code, const T &payload, int param_type, int32_t chn)
     ptz_log(param_type, chn);
 }
 
-void run_tour_action(char *data, int code)
+ptz_tour_action tour_action_of(const tour_request &t)
 {
-    JsonPtr req = cgi_web_json(data);
-    tour_request t;
-    if (read_tour_request(req.get(), tour_keys::fisheye, &t) != 0)
-        return;
     ptz_tour_action act;
     std::memset(&act, 0, sizeof act);
     act.channel = t.chn;
     act.tour = t.tour;
     act.fisheyeType = t.fisheye;
     act.streamId = t.stream;
-    send_and_log(code, act, PTZ_LOG_PARAM_MOVE, t.chn);
+    return act;
+}
+
+void run_tour_action(char *data, int code)
+{
+    JsonPtr req = cgi_web_json(data);
+    tour_request t;
+    if (read_tour_request(req.get(), tour_keys::fisheye, &t) != 0)
+        return;
+    send_and_log(code, tour_action_of(t), PTZ_LOG_PARAM_MOVE, t.chn);
 }
 
 json_object *tour_json(const ptz_tour_arrays &tour)
@@ -227,13 +232,7 @@ void on_set_ptz_tour_clear(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    ptz_tour_action act;
-    std::memset(&act, 0, sizeof act);
-    act.channel = t.chn;
-    act.tour = t.tour;
-    act.fisheyeType = t.fisheye;
-    act.streamId = t.stream;
-    send_and_log(REQ_PTZ_TOUR_CLEAR, act, PTZ_LOG_PARAM_SETTING, t.chn);
+    send_and_log(REQ_PTZ_TOUR_CLEAR, tour_action_of(t), PTZ_LOG_PARAM_SETTING, t.chn);
 }
 
 void on_set_ptz_tour_run(char *data) { run_tour_action(data, REQ_PTZ_TOUR_RUN); }
