@@ -1,6 +1,8 @@
 // Serial ports and stored speeds (database rows) and the camera's PTZ basic settings
 // (through the core service), end to end.
 
+#include <sqlite3.h>
+
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_ptz.h"
 #include "tests/ptz/ptz_e2e.h"
@@ -174,6 +176,24 @@ TEST_F(Port, BasicSettingsFailures)
     expect_json_error(post("/5011", R"({"chnId": 2})"));
     expect_json_error(post("/5012", R"({"chnId": 2})"));
     EXPECT_EQ(requests().size(), 4u);
+}
+
+TEST_F(Port, AFailedDatabaseWriteIsNotAnsweredAsSuccess)
+{
+    // Another writer holds the database past the busy timeout: the writes fail.
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(root->path(kDb).c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    CgiAnswer port = post("/6051", R"({"cnt": 1, "chnid": [4], )" + kPortKeys + "}");
+    CgiAnswer tour = post("/6055", R"({"chn": 4, "tourid": 1, "rowsize": 1, "path": [{"preset": 3}]})");
+    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+
+    expect_text_error(port);
+    expect_text_error(tour);
+    // No notice, no request to the camera, no log record.
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(port_row(4).baudRate, 0);
 }
 
 } // namespace
