@@ -75,7 +75,7 @@ TEST_F(Port, CheckRefusesTheWholeSet)
 
 TEST_F(Port, GetFailures)
 {
-    for (const char *b : {R"({"chnid": 64})", R"({"chnid": -1})", R"({"camId": 1})", "x", ""}) {
+    for (const char *b : {R"({"chnid": 64})", R"({"chnid": -1})", R"({"chnid": "3"})", R"({"camId": 1})", "x", ""}) {
         SCOPED_TRACE(b);
         expect_json_error(post("/6050", b));
     }

@@ -74,6 +74,14 @@ int ptz_get_ints(json_object *req, const ptz_int_key *keys, int n)
 
 bool ptz_channel_ok(int32_t chn) { return chn >= 0 && chn < 64; }
 
+int32_t ptz_web_chnid_or_error(json_object *req)
+{
+    int32_t chn = req ? cgi_web_channel(req, "chnid") : -1;
+    if (chn < 0)
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+    return chn;
+}
+
 int ptz_max_cameras(void)
 {
     int max = get_param_int(qvpath::kDatabase, "max_cameras", 32);

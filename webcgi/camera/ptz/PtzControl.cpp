@@ -34,15 +34,6 @@ void send_channel_pair(char *data, const char *chn_key, const char *value_key, i
     ptz_log(PTZ_LOG_PARAM_MOVE, pair[0]);
 }
 
-// The request's channel under "chnid" (0..63); otherwise the JSON error answer and -1.
-int32_t web_chnid_or_error(json_object *req)
-{
-    int32_t chn = req ? cgi_web_channel(req, "chnid") : -1;
-    if (chn < 0)
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-    return chn;
-}
-
 } // namespace
 
 int check_ptz_cmd_info(json_object *req)
@@ -108,7 +99,7 @@ void on_cgi_set_ptz_control(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     int32_t cmd[2];
-    if ((cmd[0] = web_chnid_or_error(req.get())) < 0)
+    if ((cmd[0] = ptz_web_chnid_or_error(req.get())) < 0)
         return;
     const ptz_int_key keys[] = {{"ptzCmd", &cmd[1]}};
     if (ptz_get_ints(req.get(), keys) != 0) {
@@ -124,7 +115,7 @@ void on_cgi_set_ptz_control(char *data)
 void on_cgi_get_led_status(char *data)
 {
     JsonPtr req = cgi_web_json(data);
-    int32_t chn = web_chnid_or_error(req.get());
+    int32_t chn = ptz_web_chnid_or_error(req.get());
     if (chn < 0)
         return;
     req.reset();

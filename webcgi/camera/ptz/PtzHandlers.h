@@ -69,6 +69,9 @@ inline int ptz_get_ints(json_object *req, const ptz_int_key (&keys)[N])
     return ptz_get_ints(req, keys, N);
 }
 bool ptz_channel_ok(int32_t chn);
+// The request's channel under "chnid" (a JSON integer 0..63); otherwise the JSON error
+// answer and -1.
+int32_t ptz_web_chnid_or_error(json_object *req);
 // Sends an operation-log record of sub type 206 for a channel 0..63.
 void ptz_log(int param_type, int32_t chn);
 // Sends a request without waiting and closes the client.

@@ -89,11 +89,10 @@ int check_ptzport_info(json_object *req)
 
 void on_get_ptzport_info(char *data)
 {
-    int chn;
-    if (on_cgi_get_value_by_json(data, "chnid", &chn) != 0 || !ptz_channel_ok(chn)) {
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
+    JsonPtr req = cgi_web_json(data);
+    int32_t chn = ptz_web_chnid_or_error(req.get());
+    if (chn < 0)
         return;
-    }
     ptz_port_info row;
     std::memset(&row, 0, sizeof row);
     if (read_ptz_port(qvpath::kDatabase, &row, chn) != 0) {
