@@ -81,6 +81,8 @@ TEST_F(Small, MulticastAndRouteFailuresAnswerJsonError)
     // Silence after the row was stored.
     EXPECT_EQ(post("/7034", R"({"ip": "ff02::1"})").body, err);
     EXPECT_STREQ(row(read_multicast).ip, "ff02::1");
+    EXPECT_EQ(post("/7096", R"({"defaultRoute": 1})").body, err);
+    EXPECT_EQ(requests(REQ_DEFAULT_ROUTE_SET).size(), 1u);
 }
 
 TEST_F(Small, DefaultRouteStoresAndSends)

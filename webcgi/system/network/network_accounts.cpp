@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_network.h"
 #include "webcgi/frontend/common_services.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
 #include "webcgi/system/network/config_change.h"
+#include "webcgi/system/network/net_change.h"
 #include "webcgi/system/network/net_input.h"
 #include "webcgi/system/network/net_platform.h"
 #include "webcgi/system/network/network.h"
@@ -28,24 +30,16 @@ void announce_change(const char *group, int param_type)
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
-// A setting row read for a change; a failed read answers the text error.
-template <class T>
-bool read_for_change(int (*reader)(const char *, T *), T *row)
-{
-    std::memset(row, 0, sizeof *row);
-    if (reader(qvpath::kDatabase, row) == 0)
-        return true;
-    cgi_error_to_webserver(CGI_ANSWER_TEXT);
-    return false;
-}
+// The mail row and the host name in the port row change together.
+struct mail_change {
+    const email_info *mail;
+    const port_info *port;
+};
 
-template <class T>
-bool stored(int (*writer)(const char *, const T *), const T *row)
+int store_mail_change(void *ctx)
 {
-    if (writer(qvpath::kDatabase, row) == 0)
-        return true;
-    cgi_error_to_webserver(CGI_ANSWER_TEXT);
-    return false;
+    const auto *c = static_cast<const mail_change *>(ctx);
+    return write_email(qvpath::kDatabase, c->mail) == 0 && write_port(qvpath::kDatabase, c->port) == 0 ? 0 : -1;
 }
 
 } // namespace
@@ -98,7 +92,7 @@ void on_set_pppoe_info(char *data)
     if (!req)
         return;
     pppoe_info old;
-    if (!read_for_change(read_pppoe, &old))
+    if (!net_read_for_change(read_pppoe, &old))
         return;
     pppoe_info row;
     std::memset(&row, 0, sizeof row);
@@ -108,7 +102,7 @@ void on_set_pppoe_info(char *data)
     row.autoConnect = in.int_or("autoConnect", 0);
     in.text("userName", row.userName);
     in.secret("password", row.password);
-    if (in.bad() || !stored(write_pppoe, &row))
+    if (in.bad() || !net_store(write_pppoe, &row))
         return;
     announce_change(kConfigPppoe, kParamPppoe);
 }
@@ -144,7 +138,7 @@ void on_set_ddns_info(char *data)
     if (!req)
         return;
     ddns_info old;
-    if (!read_for_change(read_ddns, &old))
+    if (!net_read_for_change(read_ddns, &old))
         return;
     ddns_info row;
     std::memset(&row, 0, sizeof row);
@@ -162,7 +156,7 @@ void on_set_ddns_info(char *data)
     row.httpPort = in.int_or("http", 0);
     row.rtspPort = in.int_or("rtsp", 0);
     row.updateFreq = in.int_or("updateFreq", 0);
-    if (in.bad() || !stored(write_ddns, &row))
+    if (in.bad() || !net_store(write_ddns, &row))
         return;
     announce_change(kConfigDdns, kParamDdns);
 }
@@ -226,7 +220,7 @@ void on_set_email_info(char *data)
         return;
     email_info row;
     port_info port;
-    if (!read_for_change(read_email, &row) || !read_for_change(read_port, &port))
+    if (!net_read_for_change(read_email, &row) || !net_read_for_change(read_port, &port))
         return;
     net_request in(req.get());
     row.enable = in.int_or("enable", 0);
@@ -251,8 +245,13 @@ void on_set_email_info(char *data)
     }
     port.enableHostName = in.int_or("enableHostName", 0);
     in.text("hostName", port.hostName, net_text::host);
-    if (in.bad() || !stored(write_email, &row) || !stored(write_port, &port))
+    if (in.bad())
         return;
+    mail_change c{&row, &port};
+    if (qvdb_transaction(qvpath::kDatabase, store_mail_change, &c) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     announce_change(kConfigMail, kParamMail);
 }
 

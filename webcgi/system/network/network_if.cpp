@@ -11,6 +11,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
 #include "webcgi/system/network/config_change.h"
+#include "webcgi/system/network/net_change.h"
 #include "webcgi/system/network/net_input.h"
 #include "webcgi/system/network/net_platform.h"
 #include "webcgi/system/network/network.h"
@@ -165,11 +166,8 @@ void on_set_network_info(char *data)
     if (!req)
         return;
     network_info row;
-    std::memset(&row, 0, sizeof row);
-    if (read_network(qvpath::kDatabase, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!net_read_for_change(read_network, &row))
         return;
-    }
     net_request in(req.get());
     in.int_opt("mode", &row.mode, NET_MODE_MULTI, NET_MODE_BOND_PRIMARY);
     int32_t conflict = in.int_or("Conflict", 0);
@@ -188,12 +186,8 @@ void on_set_network_info(char *data)
     }
     if (in.bad())
         return;
-    int rc = row.mode == NET_MODE_MULTI ? write_network_muti(qvpath::kDatabase, &row)
-                                        : write_network_bond(qvpath::kDatabase, &row);
-    if (rc != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!net_store(row.mode == NET_MODE_MULTI ? write_network_muti : write_network_bond, &row))
         return;
-    }
     cgi_core_notify(on_network_ipc_callback, REQ_NETWORK_SLAVE_CLEAR, &slave_clear, static_cast<int>(sizeof slave_clear));
     cgi_core_notify_config_change(on_network_ipc_callback, kConfigNetwork);
     op_log_info rec;

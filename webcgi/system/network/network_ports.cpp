@@ -8,6 +8,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
 #include "webcgi/system/network/config_change.h"
+#include "webcgi/system/network/net_change.h"
 #include "webcgi/system/network/net_input.h"
 #include "webcgi/system/network/net_platform.h"
 #include "webcgi/system/network/network.h"
@@ -91,18 +92,52 @@ void on_get_port_info(char *)
     cgi_answer_json(o);
 }
 
+namespace {
+
+// Everything the port page stores, written as one transaction.
+struct port_change {
+    port_info row;
+    int32_t push_type;
+    int32_t alarm_in_type;
+    int32_t video_stream;
+    int n;
+    push_msg_event push[QVDB_PUSH_ROWS];
+    push_switch sw;
+    push_msg_nvr_event pos;
+};
+
+int store_port_change(void *ctx)
+{
+    const auto *c = static_cast<const port_change *>(ctx);
+    const char *db = qvpath::kDatabase;
+    if (set_param_int(db, "push_type", c->push_type) != 0 ||
+        set_param_int(db, "pushmsg_alarmin_type", c->alarm_in_type) != 0)
+        return -1;
+    for (int i = 0; i < c->n; i++)
+        if (write_push_msg_event(db, &c->push[i]) != 0)
+            return -1;
+    if (write_port(db, &c->row) != 0)
+        return -1;
+    // The switch is read back as an integer elsewhere; it is stored as its text.
+    int rc = check_param_key(db, "enable_push_msg") == 0 ? set_param_value(db, "enable_push_msg", c->sw.text)
+                                                          : add_param_value(db, "enable_push_msg", c->sw.text);
+    if (rc != 0 || write_push_msg_nvr_event(db, &c->pos) != 0)
+        return -1;
+    return set_param_int(db, "video_push_stream", c->video_stream);
+}
+
+} // namespace
+
 void on_set_port_info(char *data)
 {
-    const char *db = qvpath::kDatabase;
     JsonPtr req = cgi_web_json(data, check_port_info);
     if (!req)
         return;
-    port_info row;
-    std::memset(&row, 0, sizeof row);
-    if (read_port(db, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    port_change c;
+    std::memset(&c, 0, sizeof c);
+    if (!net_read_for_change(read_port, &c.row))
         return;
-    }
+    port_info &row = c.row;
     const port_info stored = row;
 
     net_request in(req.get());
@@ -115,21 +150,17 @@ void on_set_port_info(char *data)
     int32_t access = in.int_or("enableAccess", 0);
     int32_t reboot = in.int_or("needReboot", 0);
     int32_t channels = in.int_or("channel_num", 0);
-    int32_t push_type = in.int_or("pushType", 0);
-    int32_t alarm_in_type = in.int_or("PushTypeNvrAlarmIn", 0);
+    c.push_type = in.int_or("pushType", 0);
+    c.alarm_in_type = in.int_or("PushTypeNvrAlarmIn", 0);
     int32_t enable_msg = in.int_or("enableMsg", 0);
-    int32_t video_stream = in.int_or("pushVideoStream", 0);
-    push_msg_nvr_event pos;
-    std::memset(&pos, 0, sizeof pos);
-    in.text("pushNvrPos", pos.pos);
+    c.video_stream = in.int_or("pushVideoStream", 0);
+    in.text("pushNvrPos", c.pos.pos);
     json_object *types = qv_json_get(req.get(), "pushTypeArr");
-    int n = channels < 0 ? 0 : channels > QVDB_PUSH_ROWS ? QVDB_PUSH_ROWS : channels;
-    push_msg_event push[QVDB_PUSH_ROWS];
-    for (int i = 0; i < n; i++) {
-        push[i].channel = i;
-        push[i].pushType = 0;
+    c.n = channels < 0 ? 0 : channels > QVDB_PUSH_ROWS ? QVDB_PUSH_ROWS : channels;
+    for (int i = 0; i < c.n; i++) {
+        c.push[i].channel = i;
         json_object *el = qv_json_array_get(types, static_cast<size_t>(i));
-        if (el && cgi_json_int_in(el, INT32_MIN, INT32_MAX, &push[i].pushType) != 0)
+        if (el && cgi_json_int_in(el, INT32_MIN, INT32_MAX, &c.push[i].pushType) != 0)
             in.refuse();
     }
     if (in.bad())
@@ -140,27 +171,16 @@ void on_set_port_info(char *data)
         cgi_writeback_webserver(CGI_ANSWER_TEXT, "POE_Port_Error");
         return;
     }
-
-    set_param_int(db, "push_type", push_type);
-    set_param_int(db, "pushmsg_alarmin_type", alarm_in_type);
-    for (int i = 0; i < n; i++)
-        write_push_msg_event(db, &push[i]);
-    if (get_param_int(db, "ch_access", 0) != access)
-        cgi_core_notify(on_network_ipc_callback, REQ_CHANNEL_ACCESS_SET, &access, static_cast<int>(sizeof access));
-    if (write_port(db, &row) != 0) {
+    qv_format(c.sw.text, sizeof c.sw.text, "%d", enable_msg == 0 || enable_msg == 1 ? enable_msg : 0);
+    bool access_changed = get_param_int(qvpath::kDatabase, "ch_access", 0) != access;
+    if (qvdb_transaction(qvpath::kDatabase, store_port_change, &c) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    push_switch sw;
-    std::memset(&sw, 0, sizeof sw);
-    qv_format(sw.text, sizeof sw.text, "%d", enable_msg == 0 || enable_msg == 1 ? enable_msg : 0);
-    if (check_param_key(db, "enable_push_msg") == 0)
-        set_param_value(db, "enable_push_msg", sw.text);
-    else
-        add_param_value(db, "enable_push_msg", sw.text);
-    write_push_msg_nvr_event(db, &pos);
-    set_param_int(db, "video_push_stream", video_stream);
-    cgi_core_notify(on_network_ipc_callback, REQ_PUSH_MSG_ENABLE_SET, &sw, static_cast<int>(sizeof sw));
+
+    if (access_changed)
+        cgi_core_notify(on_network_ipc_callback, REQ_CHANNEL_ACCESS_SET, &access, static_cast<int>(sizeof access));
+    cgi_core_notify(on_network_ipc_callback, REQ_PUSH_MSG_ENABLE_SET, &c.sw, static_cast<int>(sizeof c.sw));
     cgi_send_op_log(on_network_ipc_callback, kOpChange, kParamPorts, -1);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
     cgi_core_notify_config_change(on_network_ipc_callback, kConfigMore);

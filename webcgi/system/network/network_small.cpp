@@ -8,6 +8,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
 #include "webcgi/system/network/config_change.h"
+#include "webcgi/system/network/net_change.h"
 #include "webcgi/system/network/net_input.h"
 #include "webcgi/system/network/net_platform.h"
 #include "webcgi/system/network/network.h"
@@ -211,11 +212,8 @@ void on_set_snmp_info(char *data)
     if (!req)
         return;
     snmp_info row;
-    std::memset(&row, 0, sizeof row);
-    if (read_snmp(qvpath::kDatabase, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!net_read_for_change(read_snmp, &row))
         return;
-    }
     const int32_t stored_port = row.port;
     net_request in(req.get());
     row.port = in.int_or("port", 0, 1, 65535);
@@ -240,10 +238,8 @@ void on_set_snmp_info(char *data)
         cgi_writeback_webserver(CGI_ANSWER_TEXT, "POE_Port_Error");
         return;
     }
-    if (write_snmp(qvpath::kDatabase, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!net_store(write_snmp, &row))
         return;
-    }
     cgi_core_notify_config_change(on_network_ipc_callback, kConfigSnmp);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }

@@ -7,6 +7,7 @@
 #include "platform/qvdb/qvdb_network.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
+#include "webcgi/system/network/net_change.h"
 #include "webcgi/system/network/net_input.h"
 #include "webcgi/system/network/network.h"
 
@@ -130,10 +131,8 @@ void on_set_time_info(char *data)
     }
     if (in.bad())
         return;
-    if (write_time(qvpath::kDatabase, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    if (!net_store(write_time, &row))
         return;
-    }
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
     // "OK" is out already: a silent core service leaves only a debug line.
     cgi_start_ipc(on_network_ipc_callback, REQ_TIME_SET, static_cast<int>(sizeof pay), &pay, 0);
