@@ -39,7 +39,14 @@ struct mail_change {
 int store_mail_change(void *ctx)
 {
     const auto *c = static_cast<const mail_change *>(ctx);
-    return write_email(qvpath::kDatabase, c->mail) == 0 && write_port(qvpath::kDatabase, c->port) == 0 ? 0 : -1;
+    // Only the host-name fields of the port row are this page's.
+    port_info now;
+    std::memset(&now, 0, sizeof now);
+    if (read_port(qvpath::kDatabase, &now) != 0)
+        return -1;
+    now.enableHostName = c->port->enableHostName;
+    std::memcpy(now.hostName, c->port->hostName, sizeof now.hostName);
+    return write_email(qvpath::kDatabase, c->mail) == 0 && write_port(qvpath::kDatabase, &now) == 0 ? 0 : -1;
 }
 
 } // namespace
@@ -220,8 +227,9 @@ void on_set_email_info(char *data)
         return;
     email_info row;
     port_info port;
-    if (!net_read_for_change(read_email, &row) || !net_read_for_change(read_port, &port))
+    if (!net_read_for_change(read_email, &row))
         return;
+    std::memset(&port, 0, sizeof port);
     net_request in(req.get());
     row.enable = in.int_or("enable", 0);
     in.text("userName", row.userName);

@@ -116,7 +116,18 @@ int store_port_change(void *ctx)
     for (int i = 0; i < c->n; i++)
         if (write_push_msg_event(db, &c->push[i]) != 0)
             return -1;
-    if (write_port(db, &c->row) != 0)
+    // The port row is read again inside the transaction: the host-name fields belong to
+    // other pages and may have changed since the request was read.
+    port_info now;
+    std::memset(&now, 0, sizeof now);
+    if (read_port(db, &now) != 0)
+        return -1;
+    now.enableSsh = c->row.enableSsh;
+    now.sshPort = c->row.sshPort;
+    now.httpPort = c->row.httpPort;
+    now.rtspPort = c->row.rtspPort;
+    now.httpsPort = c->row.httpsPort;
+    if (write_port(db, &now) != 0)
         return -1;
     // The switch is read back as an integer elsewhere; it is stored as its text.
     int rc = check_param_key(db, "enable_push_msg") == 0 ? set_param_value(db, "enable_push_msg", c->sw.text)
