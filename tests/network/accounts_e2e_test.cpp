@@ -165,9 +165,7 @@ TEST_F(Accounts, TestMailAnswers)
     } cases[] = {{0, "OK"}, {5, "ERROR"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
-        fc_rule r = fc_answer(REQ_MAIL_TEST, le32(c.status));
-        r.nth = static_cast<int32_t>(requests(REQ_MAIL_TEST).size()) + 1;
-        rule(r);
+        answer_next(REQ_MAIL_TEST, le32(c.status));
         expect_text(get("/7032", ""), c.text);
     }
     auto sent = requests(REQ_MAIL_TEST);

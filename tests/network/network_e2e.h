@@ -40,6 +40,14 @@ protected:
         ASSERT_EQ(writer(db, &r), 0);
     }
 
+    // Answers only the next request of code (rules of earlier requests stay in front).
+    void answer_next(int32_t code, const std::string &payload)
+    {
+        fc_rule r = fc_answer(code, payload);
+        r.nth = static_cast<int32_t>(requests(code).size()) + 1;
+        rule(r);
+    }
+
     // The operation-log records sent, in order.
     std::vector<op_log_info> op_logs();
     // The group names of the change notices sent, in order.

@@ -14,9 +14,7 @@ TEST_F(Small, ConflictTestsAnswerFromTheCore)
     } cases[] = {{1, "-1"}, {0, "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.taken);
-        fc_rule r = fc_answer(REQ_IP_CONFLICT_CHECK, le32(c.taken));
-        r.nth = static_cast<int32_t>(requests(REQ_IP_CONFLICT_CHECK).size()) + 1;
-        rule(r);
+        answer_next(REQ_IP_CONFLICT_CHECK, le32(c.taken));
         expect_text(post("/7070", R"({"ip": "192.0.2.44"})"), c.text);
     }
     auto checks = requests(REQ_IP_CONFLICT_CHECK);
