@@ -20,6 +20,13 @@ inline constexpr const char kUpdateLog[] = "/mnt/nand/upfw.log";
 inline constexpr const char kUpdateMarker[] = "/mnt/nand/updb.cfg";
 inline constexpr const char kProcMtd[] = "/proc/mtd";
 inline constexpr const char kOemDir[] = "/mnt/nand2";
+// Interface state that the network pages read (fixtures under the simulated root).
+inline constexpr const char kProcIfInet6[] = "/proc/net/if_inet6";
+inline constexpr const char kProcIpv6Route[] = "/proc/net/ipv6_route";
+inline constexpr const char kProcTcp[] = "/proc/net/tcp";
+inline constexpr const char kProcTcp6[] = "/proc/net/tcp6";
+// The configured MAC address of the first port, without separators.
+inline constexpr const char kMacConf[] = "/mnt/nand/mac.conf";
 } // namespace qvpath
 
 // Writes the real path of a device path into out (size bytes). Returns 0, or -1 when it

@@ -1,0 +1,60 @@
+// The network module's resource table and answer table. The P2P and certificate pages
+// add their rows and decoders here when they are built; their answers are known already
+// so that their waits are right.
+
+#include "webcgi/system/network/network.h"
+
+#include "webcgi/system/network/NetworkRecords.h"
+
+namespace {
+
+constexpr web_right kSet = web_right::settings;
+
+const WebResEntry kNetworkWebRes[] = {
+    {"/7000", on_get_time_info, kSet},
+    {"/7001", on_set_time_info, kSet},
+    {"/7010", on_get_pppoe_info, kSet},
+    {"/7011", on_set_pppoe_info, kSet},
+    {"/7020", on_get_ddns_info, kSet},
+    {"/7021", on_set_ddns_info, kSet},
+    {"/7030", on_get_email_info, kSet},
+    {"/7031", on_set_email_info, kSet},
+    {"/7040", on_get_network_info, kSet},
+    {"/7041", on_set_network_info, kSet},
+    {"/7043", on_restart_network, kSet},
+    {"/7042", on_get_network_mode, kSet},
+    {"/7050", on_get_port_info, kSet},
+    {"/7093", on_get_poe_max, kSet},
+    {"/7051", on_set_port_info, web_right::administrator},
+    {"/7070", on_ip_conflict, kSet},
+    {"/7032", on_test_email, kSet},
+    {"/7071", on_ip_conflict_by_dev, kSet},
+    {"/7044", on_get_mac0, kSet},
+    {"/7090", on_get_snmp_info, kSet},
+    {"/7091", on_set_snmp_info, web_right::administrator},
+    {"/7092", on_get_access_info, kSet},
+    {"/7094", on_get_ddns_status, kSet},
+    {"/7096", on_cgi_set_default_route, kSet},
+    {"/7033", on_cgi_get_multicast, kSet},
+    {"/7034", on_cgi_set_multicast, kSet},
+};
+
+const cgi_answer kNetworkAnswers[] = {
+    {REQ_TIME_SET + 5000, CGI_BYTES, on_set_systime_cb, 6000},
+    {REQ_DEFAULT_ROUTE_SET + 5000, 4, on_cgi_set_default_route_cb, 0},
+    {REQ_MULTICAST_SET + 5000, 4, on_cgi_set_multicast_cb, 0},
+    {REQ_P2P_UNBIND + 5000, 4, nullptr, 0},
+    {REQ_IP_CONFLICT_CHECK + 5000, 4, on_ip_conflict_cb, 0},
+    {REQ_IP_CONFLICT_CHECK_BY_DEV + 5000, 4, on_ip_conflict_cb, 0},
+    {REQ_DDNS_STATUS_GET + 5000, 4, on_get_ddns_status_cb, 0},
+    {REQ_CERT_CREATE + 5000, CGI_BYTES, nullptr, 0},
+    {REQ_CERT_INSTALL + 5000, 4, nullptr, 0},
+    {REQ_MAIL_TEST + 5000, 4, on_test_email_cb, 6000},
+    {REQ_P2P_ENABLE + 5000, 4, nullptr, 1500},
+    {REQ_P2P_DISABLE + 5000, 4, nullptr, 0},
+    {REQ_P2P_STATUS_GET + 5000, P2P_STATUS_RECORD_SIZE, nullptr, 1500},
+};
+
+} // namespace
+
+CGI_MODULE(network, on_network_ipc_callback, kNetworkWebRes, kNetworkAnswers)
