@@ -7,7 +7,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/frontend/event_db.h"

@@ -11,7 +11,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/frontend/event_db.h"
 #include "webcgi/frontend/handler.h"

@@ -1,6 +1,6 @@
 // Channel-set utilities.
 
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 
 uint64_t get_channel_mask(const char *text)
 {
