@@ -15,6 +15,8 @@
 #include "common/paths.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/test_root.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/session.h"
 
 static double now_us(void)
@@ -37,7 +39,9 @@ int main(int argc, char **argv)
         rounds = 1;
     TestRoot root;
     char sid[CGI_SESSION_ID_LEN + 1];
-    if (cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, sid) != 0) {
+    std::string db = root.path(qvpath::kDatabase);
+    if (qvdb_init_file(db.c_str()) != 0 || write_admin_user(db.c_str(), "admin", "21232f297a57a5a743894a0e4a801fc3") != 0 ||
+        cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, sid) != 0) {
         std::fprintf(stderr, "cannot create a session\n");
         return 1;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <sqlite3.h>
+
 #include "common/fileio.h"
 #include "tests/camera/camera_fixture.h"
 
@@ -296,9 +298,16 @@ TEST_F(CameraE2E, ChangesOfAnUnreadableRowAreRefused)
 
 TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
 {
-    // A database that cannot be opened: every write fails.
-    ASSERT_EQ(std::remove(db.c_str()), 0);
-    ASSERT_EQ(qv_mkdirs(db.c_str()), 0);
+    // A database whose rows can be read (the access gate reads the user's) but not written.
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    for (const char *table : {"qv_rows", "qv_named_rows", "qv_params"})
+        for (const char *op : {"INSERT", "UPDATE", "DELETE"}) {
+            std::string sql = std::string("CREATE TRIGGER no_") + op + "_" + table + " BEFORE " + op + " ON " + table +
+                              " BEGIN SELECT RAISE(ABORT, 'read only'); END";
+            EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+    sqlite3_close(h);
     struct {
         const char *path;
         const char *body;

@@ -5,12 +5,10 @@
 #include <cstdlib>
 
 #include "common/spawn.h"
+#include "platform/qvdb/qvdb_system.h"
 
 void CameraE2E::SetUp()
 {
-    char id[CGI_SESSION_ID_LEN + 1];
-    ASSERT_EQ(cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, id), 0);
-    sid = id;
     db = root.path(qvpath::kDatabase);
     // A fresh database made by qvdb_init.
     std::vector<std::string> words = qv_emulator();
@@ -21,6 +19,11 @@ void CameraE2E::SetUp()
         argv.push_back(w.c_str());
     argv.push_back(nullptr);
     ASSERT_EQ(qv_run(argv.data()), 0);
+    // The session belongs to an enabled administrator, as the access gate requires.
+    ASSERT_EQ(write_admin_user(db.c_str(), "admin", "21232f297a57a5a743894a0e4a801fc3"), 0);
+    char id[CGI_SESSION_ID_LEN + 1];
+    ASSERT_EQ(cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, id), 0);
+    sid = id;
     fc = fake_core_start(root.path(qvpath::kCoreSocket).c_str(), {}, nullptr);
     ASSERT_NE(fc, nullptr);
 }

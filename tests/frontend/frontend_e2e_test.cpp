@@ -11,6 +11,9 @@
 
 #include "common/fileio.h"
 #include "common/paths.h"
+#include "common/text.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/multipart_builder.h"
 #include "tests/support/test_root.h"
@@ -30,11 +33,27 @@ protected:
 
     void SetUp() override
     {
+        // A session of an enabled administrator, as the access gate requires.
+        ASSERT_EQ(qvdb_init_file(db().c_str()), 0);
+        ASSERT_EQ(write_admin_user(db().c_str(), "admin", "21232f297a57a5a743894a0e4a801fc3"), 0);
         char id[CGI_SESSION_ID_LEN + 1];
-        ASSERT_EQ(cgi_session_create(store().c_str(), "admin", 1, 0, 0, id), 0);
+        ASSERT_EQ(cgi_session_create(store().c_str(), "admin", 0, 0, 0, id), 0);
         sid = id;
     }
+    void TearDown() override { qvdb_close_all(); }
     std::string store() const { return root.path(qvpath::kSessionStore); }
+    std::string db() const { return root.path(qvpath::kDatabase); }
+    // An enabled user row of type 1.
+    void add_user_row(int id, const char *name)
+    {
+        user_info row;
+        std::memset(&row, 0, sizeof row);
+        row.id = id;
+        row.enable = 1;
+        row.type = 1;
+        qv_copy_text(row.name, name);
+        ASSERT_EQ(write_user(db().c_str(), &row), 0);
+    }
 
     // A request of the logged-in user, unless the test sets its own cookie.
     CgiResult run(CgiRequest req, CgiOptions opt = {})
@@ -213,6 +232,7 @@ TEST_F(FrontEnd, GateLetsOpenPathsAndLiveSessionsThrough)
     }
     // A session near its idle limit is live, and using it starts the idle time anew.
     char id[CGI_SESSION_ID_LEN + 1];
+    add_user_row(3, "op");
     int64_t before = time(nullptr) - CGI_SESSION_IDLE_SECONDS + 60;
     ASSERT_EQ(cgi_session_create(store().c_str(), "op", 3, 1, before, id), 0);
     CgiRequest req;
@@ -241,6 +261,8 @@ TEST_F(FrontEnd, SessionToolCreatesUsableSessions)
     CgiOptions opt;
     opt.program = "qv_session";
     opt.args = {"operator", "1", "5"};
+    EXPECT_EQ(run_cgi(root, CgiRequest{}, opt).exit_status, 1);  // no such user yet
+    add_user_row(5, "operator");
     CgiResult made = run_cgi(root, CgiRequest{}, opt);
     ASSERT_EQ(made.exit_status, 0) << made.err;
     ASSERT_TRUE(qv_like(made.out, std::string(32, '#') + "\n")) << made.out;
@@ -249,7 +271,9 @@ TEST_F(FrontEnd, SessionToolCreatesUsableSessions)
     req.cookie = "sessionId=" + made.out.substr(0, 32);
     EXPECT_EQ(run(req).out, kText + "0 operator");
 
-    opt.args = {"operator"};
+    opt.args = {"operator", "0"};  // not its type
+    EXPECT_EQ(run_cgi(root, CgiRequest{}, opt).exit_status, 1);
+    opt.args = {};
     EXPECT_EQ(run_cgi(root, CgiRequest{}, opt).exit_status, 2);
 }
 
@@ -261,39 +285,47 @@ TEST_F(FrontEnd, UnknownPathAnswersNothingEvenWithoutSession)
     EXPECT_EQ(run(req).out, "");
 }
 
-TEST_F(FrontEnd, PostFromAnotherSiteIsForbidden)
+// Whatever the method: a GET carries its JSON in the query and changes state as a POST does.
+TEST_F(FrontEnd, RequestFromAnotherSiteIsForbiddenWhateverTheMethod)
 {
     struct Case {
-        std::string origin, referer, path;
+        std::string origin, referer, fetch_site, path;
         bool refused;
     } cases[] = {
-        {"http://evil.example", "", "/echo", true},
-        {"http://127.0.0.1:8081", "", "/echo", true},
-        {"null", "", "/echo", true},
-        {"http://127.0.0.1:8080@evil.example", "", "/echo", true},
-        {"", "http://evil.example/page.html", "/echo", true},
-        {"http://evil.example", "", "/1000", true},  // no login from a foreign page either
-        {"http://127.0.0.1:8080", "http://evil.example/", "/echo", false},  // Origin decides
-        {"", "http://127.0.0.1:8080/index.html", "/echo", false},
-        {"HTTP://127.0.0.1:8080", "", "/echo", false},
-        {"", "", "/echo", false},
+        {"http://evil.example", "", "", "/echo", true},
+        {"http://127.0.0.1:8081", "", "", "/echo", true},
+        {"null", "", "", "/echo", true},
+        {"http://127.0.0.1:8080@evil.example", "", "", "/echo", true},
+        {"", "http://evil.example/page.html", "", "/echo", true},
+        {"http://127.0.0.1:8080", "http://evil.example/", "", "/echo", true},  // either names another host
+        {"", "", "cross-site", "/echo", true},
+        {"", "", "Cross-Site", "/echo", true},
+        {"http://evil.example", "", "", "/1000", true},  // no login from a foreign page either
+        {"http://evil.example", "", "cross-site", "/1018", false},  // the mail link comes from a mail page
+        {"", "http://127.0.0.1:8080/index.html", "same-origin", "/echo", false},
+        {"HTTP://127.0.0.1:8080", "", "", "/echo", false},
+        {"", "", "none", "/echo", false},
+        {"", "", "", "/echo", false},  // tools name no origin
     };
-    for (const Case &c : cases) {
-        CgiRequest req;
-        req.method = "POST";
-        req.path = c.path;
-        req.content_type = "application/json";
-        req.body = "{}";
-        req.origin = c.origin;
-        req.referer = c.referer;
-        EXPECT_EQ(run(req).out, c.refused ? kForbidden : kText + "{}") << c.origin << " " << c.referer;
+    for (const char *method : {"GET", "POST"}) {
+        for (const Case &c : cases) {
+            CgiRequest req;
+            req.method = method;
+            req.path = c.path;
+            if (req.method == "POST") {
+                req.content_type = "application/json";
+                req.body = "{}";
+            } else {
+                req.query = "{}";
+            }
+            req.origin = c.origin;
+            req.referer = c.referer;
+            if (!c.fetch_site.empty())
+                req.env.push_back({"HTTP_SEC_FETCH_SITE", c.fetch_site});
+            EXPECT_EQ(run(req).out, c.refused ? kForbidden : kText + "{}")
+                << method << " " << c.path << " " << c.origin << " " << c.referer << " " << c.fetch_site;
+        }
     }
-    // A page may be opened from a link of another site.
-    CgiRequest req;
-    req.path = "/echo";
-    req.query = "v";
-    req.origin = "http://evil.example";
-    EXPECT_EQ(run(req).out, kText + "v");
 }
 
 TEST_F(FrontEnd, UploadWithoutSessionIsRefusedBeforeTheBodyIsRead)

@@ -654,9 +654,14 @@ TEST(Gate, HostAndCookieHelpers)
     EXPECT_STREQ(v, "42");
     EXPECT_EQ(cgi_cookie_value("xsessionId=42", "sessionId", v, sizeof v), -1);
     EXPECT_EQ(cgi_cookie_value("sessionId", "sessionId", v, sizeof v), -1);
-    EXPECT_TRUE(cgi_path_is_open("/1000"));
-    EXPECT_TRUE(cgi_path_is_open("/1018"));
-    EXPECT_FALSE(cgi_path_is_open("/1000/"));
+    // Open is what the registered row says.
+    static const WebResEntry kRows[] = {{"/9000", nullptr, web_right::open}, {"/9001", nullptr, web_right::any_session}};
+    ASSERT_EQ(WebResRegister(kRows, 2), 0);
+    EXPECT_TRUE(cgi_path_is_open("/9000"));
+    EXPECT_FALSE(cgi_path_is_open("/9001"));
+    EXPECT_FALSE(cgi_path_is_open("/9000/"));
+    EXPECT_FALSE(cgi_path_is_open("/9002"));
+    WebResUnregister(kRows, 2);
 }
 
 // --- debug log

@@ -184,8 +184,8 @@ TEST_F(QvdbTest, CopyToMask)
         SCOPED_TRACE(x.name);
         const qvdb_kind *k = x.kind;
         const char *n = x.name.c_str();
-        if (k->nkeys < 1)
-            continue;
+        if (k->nkeys < 1 || hi(k, 0) > 63)
+            continue;  // a mask names the keys 0..63 only
         int32_t k2 = hi(k, 1), top = hi(k, 0);
         uint64_t mask = 1ULL << top | 1ULL << lo(k, 0);
         if (top < 63)

@@ -8,6 +8,7 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/session.h"
 
 TestRoot *WebE2E::root = nullptr;
@@ -48,8 +49,10 @@ void WebE2E::SetUp()
               SQLITE_OK);
     sqlite3_close(raw);
     ASSERT_EQ(qvdb_init_file(qvpath::kDatabase), 0) << qvdb_last_error();
+    // The session belongs to an enabled administrator, as the access gate requires.
+    ASSERT_EQ(write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3"), 0);
     char id[CGI_SESSION_ID_LEN + 1];
-    ASSERT_EQ(cgi_session_create(root->path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, id), 0);
+    ASSERT_EQ(cgi_session_create(root->path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, id), 0);
     sid = id;
     core = fake_core_start(root->path(qvpath::kCoreSocket).c_str(), {}, nullptr);
     ASSERT_NE(core, nullptr);

@@ -5,18 +5,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/frontend/webres.h"
+#include "webcgi/frontend/multipart.h"
 
-// Resources that answer without a session: the login and what the login page needs before
-// it. Any addition needs its reason beside it.
-static const char *const kOpenPaths[] = {
-    "/1000", // login
-    "/1018", // login by the link of an e-mail
-};
+namespace {
 
-static cgi_session g_session;
-static int g_session_live;
+enum class user_kind { none, row, no_row };
+
+cgi_session g_session;
+int g_session_live;
+user_info g_user;
+user_kind g_user_kind = user_kind::none;
+
+// The mail-link login's user has no row: it views live and recorded video only.
+constexpr web_right kNoRowRights[] = {web_right::live_view, web_right::playback, web_right::any_session};
+
+// Arrives from a link in an e-mail, so from another site's page by design: it only turns a
+// one-time link that the core service accepts into a short session.
+constexpr const char kMailLinkPath[] = "/1018";
+
+} // namespace
 
 const cgi_session *cgi_current_session(void) { return g_session_live ? &g_session : nullptr; }
 
@@ -24,14 +35,47 @@ void cgi_clear_current_session(void)
 {
     g_session = cgi_session{};
     g_session_live = 0;
+    std::memset(&g_user, 0, sizeof g_user);
+    g_user_kind = user_kind::none;
 }
 
 int cgi_path_is_open(const char *path)
 {
-    for (const char *open : kOpenPaths)
-        if (path && std::strcmp(path, open) == 0)
-            return 1;
-    return 0;
+    const WebResEntry *e = FindWebRes(path);
+    return e && e->right == web_right::open;
+}
+
+int cgi_user_has_right(web_right right)
+{
+    if (right == web_right::open)
+        return 1;
+    switch (g_user_kind) {
+    case user_kind::none:
+        return 0;
+    case user_kind::no_row:
+        for (web_right r : kNoRowRights)
+            if (r == right)
+                return 1;
+        return 0;
+    case user_kind::row:
+        break;
+    }
+    if (g_user.type == QV_USER_ADMIN || right == web_right::any_session)
+        return 1;
+    if (right == web_right::administrator)
+        return 0;
+    size_t word = static_cast<size_t>(right);
+    return word < QV_USER_RIGHTS && g_user.remote_rights[word] != 0;
+}
+
+int cgi_user_may_channel(cgi_channel_use kind, int chn)
+{
+    if (chn < 0 || chn >= 64 || g_user_kind == user_kind::none)
+        return 0;
+    if (g_user_kind == user_kind::no_row || g_user.type == QV_USER_ADMIN)
+        return 1;
+    const char *text = kind == cgi_channel_use::live_view ? g_user.remoteliveview : g_user.remoteplayback;
+    return text[chn] == '1' && qv_field_len(text, 65) > static_cast<size_t>(chn);
 }
 
 int cgi_cookie_value(const char *cookies, const char *name, char *out, int size)
@@ -82,29 +126,72 @@ static void refuse(const char *status, const char *text)
     std::fflush(o);
 }
 
+// A page of another site must not make the browser act here, by any method: a GET carries
+// its JSON in the query as well. Requests that name no origin (tools, same-origin pages
+// of old browsers) pass.
+static bool from_another_site(void)
+{
+    static const char *fetch_site = "";
+    cgiGetEnvString(&fetch_site, "HTTP_SEC_FETCH_SITE");
+    if (cgiStrEqualNoCase(fetch_site, "cross-site"))
+        return true;
+    if (cgiOrigin[0] && !cgi_same_host(cgiOrigin, cgiServerAddr))
+        return true;  // "null" included
+    return cgiReferrer[0] && !cgi_same_host(cgiReferrer, cgiServerAddr);
+}
+
+// The session's user as its row says now. A session whose row is gone, free, renamed or
+// typed so that it cannot log in ends here.
+static bool load_user(const char *id)
+{
+    if (g_session.user_id == CGI_SESSION_NO_ROW) {
+        g_user_kind = user_kind::no_row;
+        g_user.type = g_session.user_type;
+        return true;
+    }
+    user_info row;
+    std::memset(&row, 0, sizeof row);
+    if (read_user(qvpath::kDatabase, &row, g_session.user_id) == 0 && row.enable != 0 &&
+        row.type >= 0 && row.type < QV_USER_NO_LOGIN &&
+        std::strncmp(row.name, g_session.user_name, sizeof row.name) == 0) {
+        g_user = row;
+        g_user_kind = user_kind::row;
+        return true;
+    }
+    cgi_session_delete(nullptr, id);
+    cgi_clear_current_session();
+    return false;
+}
+
 int cgi_access_gate(const char *path, int post)
 {
+    (void)post;
     cgi_clear_current_session();
     // An unknown resource answers nothing, as before; nothing of the request is read.
-    if (!path || !path[0] || !FindWebRes(path))
+    const WebResEntry *entry = path && path[0] ? FindWebRes(path) : nullptr;
+    if (!entry)
         return CGI_GATE_SILENT;
 
-    // A page of another site must not make the browser change settings here.
-    if (post) {
-        const char *from = cgiOrigin[0] ? cgiOrigin : cgiReferrer;
-        if (from[0] && !cgi_same_host(from, cgiServerAddr)) {
-            refuse("403 Forbidden", "Forbidden");
-            return CGI_GATE_REFUSED;
-        }
+    if (std::strcmp(path, kMailLinkPath) != 0 && from_another_site()) {
+        refuse("403 Forbidden", "Forbidden");
+        return CGI_GATE_REFUSED;
     }
 
     char id[CGI_SESSION_ID_LEN + 2];
     if (cgi_cookie_value(cgiCookie, "sessionId", id, sizeof id) == 0 && cgi_session_id_valid(id) &&
-        cgi_session_touch(nullptr, id, 0, &g_session) == 0)
+        cgi_session_touch(nullptr, id, 0, &g_session) == 0) {
         g_session_live = 1;
+        load_user(id);
+    }
 
-    if (!g_session_live && !cgi_path_is_open(path)) {
+    if (entry->right == web_right::open)
+        return CGI_GATE_PASS;
+    if (!g_session_live) {
         refuse("401 Unauthorized", "Unauthorized");
+        return CGI_GATE_REFUSED;
+    }
+    if (!cgi_user_has_right(entry->right)) {
+        refuse("403 Forbidden", "Forbidden");
         return CGI_GATE_REFUSED;
     }
     return CGI_GATE_PASS;

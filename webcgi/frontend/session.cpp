@@ -34,10 +34,21 @@ int hash_id(const char *id, uint8_t out[32])
     return 0;
 }
 
+// Idle time and end time without overflow: a record whose times lie beyond what the
+// arithmetic can hold (a damaged or forged store) counts as expired.
+bool idle_too_long(const cgi_session &s, int64_t now)
+{
+    int64_t idle;
+    return __builtin_sub_overflow(now, s.last_use, &idle) || idle >= CGI_SESSION_IDLE_SECONDS;
+}
+
 bool expired(const cgi_session &s, int64_t now)
 {
+    if (idle_too_long(s, now) || (s.expires != 0 && now >= s.expires))
+        return true;
     // A clock set back by more than the idle time must not make a session immortal.
-    return now - s.last_use >= CGI_SESSION_IDLE_SECONDS || s.last_use - now > CGI_SESSION_IDLE_SECONDS;
+    int64_t ahead;
+    return __builtin_sub_overflow(s.last_use, now, &ahead) || ahead > CGI_SESSION_IDLE_SECONDS;
 }
 
 // The store, opened and locked; records read whole. Closing the descriptor drops the lock.
@@ -92,7 +103,7 @@ void drop_expired(Store *st, int64_t now)
 {
     std::vector<cgi_session> live;
     for (const cgi_session &s : st->rows)
-        if (now - s.last_use < CGI_SESSION_IDLE_SECONDS)
+        if (!idle_too_long(s, now) && (s.expires == 0 || now < s.expires))
             live.push_back(s);
     st->rows.swap(live);
 }
@@ -146,7 +157,13 @@ int cgi_session_id_valid(const char *id)
 int cgi_session_create(const char *store, const char *user_name, int user_id, int user_type,
                        int64_t now, char id[CGI_SESSION_ID_LEN + 1])
 {
-    if (!id || !user_name)
+    return cgi_session_create_for(store, user_name, user_id, user_type, now, 0, id);
+}
+
+int cgi_session_create_for(const char *store, const char *user_name, int user_id, int user_type,
+                           int64_t now, int64_t lifetime, char id[CGI_SESSION_ID_LEN + 1])
+{
+    if (!id || !user_name || lifetime < 0 || lifetime > CGI_SESSION_IDLE_SECONDS)
         return -1;
     // Digits by rejection sampling, so each of the 10 is equally likely.
     int n = 0;
@@ -171,6 +188,8 @@ int cgi_session_create(const char *store, const char *user_name, int user_id, in
     s.user_type = user_type;
     s.last_use = now_or_clock(now);
     qv_copy_text(s.user_name, user_name);
+    if (lifetime > 0 && __builtin_add_overflow(s.last_use, lifetime, &s.expires))
+        return -1;
 
     Store st;
     if (open_store(store, true, &st) != 0)
@@ -202,5 +221,22 @@ int cgi_session_delete(const char *store, const char *id)
     if (!s)
         return -1;
     st.rows.erase(st.rows.begin() + (s - st.rows.data()));
+    return save_store(&st);
+}
+
+int cgi_session_delete_user(const char *store, int user_id, const char *keep_id)
+{
+    uint8_t keep[32] = {};
+    bool keeping = keep_id && cgi_session_id_valid(keep_id) && hash_id(keep_id, keep) == 0;
+    Store st;
+    if (open_store(store, true, &st) != 0)
+        return -1;
+    std::vector<cgi_session> left;
+    for (const cgi_session &s : st.rows)
+        if (s.user_id != user_id || (keeping && std::memcmp(s.hash, keep, 32) == 0))
+            left.push_back(s);
+    if (left.size() == st.rows.size())
+        return 0;
+    st.rows.swap(left);
     return save_store(&st);
 }

@@ -16,12 +16,17 @@ struct cgi_session {
     int32_t user_type;
     int64_t last_use;     // seconds since the epoch
     char user_name[64];
+    int64_t expires;      // 0, or the second from which the session is gone whatever its use
 };
-QV_RECORD(cgi_session, 112);
+QV_RECORD(cgi_session, 120);
 QV_OFFSET(cgi_session, user_id, 32);
 QV_OFFSET(cgi_session, user_type, 36);
 QV_OFFSET(cgi_session, last_use, 40);
 QV_OFFSET(cgi_session, user_name, 48);
+QV_OFFSET(cgi_session, expires, 112);
+
+// The user id of a session that has no user row (the mail-link login).
+#define CGI_SESSION_NO_ROW (-1)
 
 // In every call store is the real path of the store (null: the mapped default) and now the
 // current time in seconds (0: the clock's).
@@ -29,11 +34,17 @@ QV_OFFSET(cgi_session, user_name, 48);
 // Creates a session and writes its id (32 decimal digits and a NUL) into id. 0 or -1.
 int cgi_session_create(const char *store, const char *user_name, int user_id, int user_type,
                        int64_t now, char id[CGI_SESSION_ID_LEN + 1]);
+// As create, for a session that ends lifetime seconds after now however it is used.
+int cgi_session_create_for(const char *store, const char *user_name, int user_id, int user_type,
+                           int64_t now, int64_t lifetime, char id[CGI_SESSION_ID_LEN + 1]);
 // 0 with *out filled (out may be null) when id names a live session, else -1.
 int cgi_session_validate(const char *store, const char *id, int64_t now, cgi_session *out);
 // As validate, and records now as the session's last use.
 int cgi_session_touch(const char *store, const char *id, int64_t now, cgi_session *out);
 // Removes the session. 0 when it was there, else -1.
 int cgi_session_delete(const char *store, const char *id);
+// Removes every session of user_id but the one named by keep_id (null: none kept).
+// 0, or -1 when the store cannot be written.
+int cgi_session_delete_user(const char *store, int user_id, const char *keep_id);
 // True when id has the form of a session id.
 int cgi_session_id_valid(const char *id);

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/session.h"
@@ -20,6 +23,7 @@ namespace {
 const char *const kVariables[] = {
     "REQUEST_METHOD", "PATH_INFO",    "QUERY_STRING", "CONTENT_TYPE", "CONTENT_LENGTH",
     "HTTP_COOKIE",    "HTTP_ORIGIN",  "HTTP_REFERER", "HTTP_HOST",    "REMOTE_ADDR",
+    "HTTP_SEC_FETCH_SITE",
 };
 
 // Reads its data and removes an upload it was given, as a handler that takes the file would.
@@ -44,7 +48,11 @@ const std::string &session_id(void)
     static std::string id = [] {
         fuzz_root();
         char sid[CGI_SESSION_ID_LEN + 1];
-        if (cgi_session_create(nullptr, "fuzz", 1, 0, 0, sid) != 0)
+        // The session of an enabled administrator, as the access gate requires.
+        qv_mkdirs((fuzz_root() + "/mnt/nand/app").c_str());
+        if (qvdb_init_file(qvpath::kDatabase) != 0 ||
+            write_admin_user(qvpath::kDatabase, "fuzz", "21232f297a57a5a743894a0e4a801fc3") != 0 ||
+            cgi_session_create(nullptr, "fuzz", 0, 0, 0, sid) != 0)
             abort();
         return std::string(sid);
     }();

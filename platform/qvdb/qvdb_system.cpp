@@ -1,0 +1,199 @@
+// Readers and writers of the user rows.
+
+#include "platform/qvdb/qvdb_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/qvdb/qvdb.h"
+
+#define QVDB_KIND_USER "user"
+
+namespace {
+
+bool name_is(const user_info &row, const char *name)
+{
+    return row.enable != 0 && row.name[0] && std::strncmp(row.name, name, QV_USER_NAME_MAX) == 0 &&
+           qv_field_len(row.name, sizeof row.name) == std::min<size_t>(std::strlen(name), QV_USER_NAME_MAX);
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+struct AddCtx {
+    const char *db;
+    user_info *row;
+    int result;
+};
+
+int add_in_transaction(void *p)
+{
+    AddCtx *ctx = static_cast<AddCtx *>(p);
+    std::vector<user_info> rows(QV_MAX_USERS);
+    int count = 0;
+    if (read_users(ctx->db, rows.data(), &count) != 0)
+        return -1;
+    int free_id = -1;
+    for (int i = 0; i < count; ++i) {
+        if (name_is(rows[i], ctx->row->name)) {
+            ctx->result = QV_USER_SAME_NAME;
+            return 0;
+        }
+        if (rows[i].enable == 0 && free_id < 0)
+            free_id = rows[i].id;
+    }
+    if (free_id < 0) {
+        ctx->result = QV_USER_FULL;
+        return 0;
+    }
+    ctx->row->id = free_id;
+    if (write_user(ctx->db, ctx->row) != 0)
+        return -1;
+    ctx->result = 0;
+    return 0;
+}
+
+} // namespace
+
+int read_users(const char *db, user_info *rows, int *count)
+{
+    return qvdb_read_many(db, QVDB_KIND_USER, rows, sizeof *rows, QV_MAX_USERS, count, 0);
+}
+
+int read_user(const char *db, user_info *row, int id)
+{
+    return qvdb_read(db, QVDB_KIND_USER, row, sizeof *row, id, 0);
+}
+
+int read_user_by_name(const char *db, user_info *row, const char *name)
+{
+    if (!row || !name || !name[0])
+        return -1;
+    std::vector<user_info> rows(QV_MAX_USERS);
+    int count = 0;
+    if (read_users(db, rows.data(), &count) != 0)
+        return -1;
+    for (int i = 0; i < count; ++i)
+        if (name_is(rows[i], name)) {
+            *row = rows[i];
+            return 0;
+        }
+    return -1;
+}
+
+static int count_rows(const char *db, int *count, bool admins_only)
+{
+    if (!count)
+        return -1;
+    std::vector<user_info> rows(QV_MAX_USERS);
+    int n = 0;
+    if (read_users(db, rows.data(), &n) != 0)
+        return -1;
+    *count = 0;
+    for (int i = 0; i < n; ++i)
+        if (rows[i].enable != 0 && (!admins_only || rows[i].type == QV_USER_ADMIN))
+            ++*count;
+    return 0;
+}
+
+int read_user_count(const char *db, int *count) { return count_rows(db, count, false); }
+
+int read_admin_count(const char *db, int *count) { return count_rows(db, count, true); }
+
+int add_user(const char *db, user_info *row)
+{
+    if (!row || !row->name[0])
+        return -1;
+    AddCtx ctx{db, row, -1};
+    if (qvdb_transaction(db, add_in_transaction, &ctx) != 0)
+        return -1;
+    return ctx.result;
+}
+
+int write_user(const char *db, const user_info *row)
+{
+    return qvdb_write(db, QVDB_KIND_USER, row, sizeof *row);
+}
+
+int user_digest_valid(const char *digest)
+{
+    if (!digest)
+        return 0;
+    for (int i = 0; i < QV_USER_DIGEST_LEN; ++i)
+        if (hex_value(digest[i]) < 0)
+            return 0;
+    return digest[QV_USER_DIGEST_LEN] == '\0';
+}
+
+int user_digest_store(char (&out)[33], const char *digest)
+{
+    if (!user_digest_valid(digest))
+        return -1;
+    for (int i = 0; i < QV_USER_DIGEST_LEN; ++i)
+        out[i] = static_cast<char>("0123456789abcdef"[hex_value(digest[i])]);
+    out[QV_USER_DIGEST_LEN] = '\0';
+    return 0;
+}
+
+int user_digest_equal(const char *a, const char *b)
+{
+    if (!user_digest_valid(a) || !user_digest_valid(b))
+        return 0;
+    unsigned diff = 0;
+    for (int i = 0; i < QV_USER_DIGEST_LEN; ++i)
+        diff |= static_cast<unsigned>(hex_value(a[i]) ^ hex_value(b[i]));
+    return diff == 0;
+}
+
+static uint32_t mask_of(const char *text, size_t size)
+{
+    uint32_t mask = 0;
+    for (size_t i = 0; i < 32 && i < size && text[i]; ++i)
+        if (text[i] == '1')
+            mask |= 1u << i;
+    return mask;
+}
+
+void user_fill_masks(user_info *row)
+{
+    row->local_live_mask = mask_of(row->localliveview, sizeof row->localliveview);
+    row->local_playback_mask = mask_of(row->localplayback, sizeof row->localplayback);
+    row->remote_live_mask = mask_of(row->remoteliveview, sizeof row->remoteliveview);
+    row->remote_playback_mask = mask_of(row->remoteplayback, sizeof row->remoteplayback);
+}
+
+int write_admin_user(const char *db, const char *name, const char *md5)
+{
+    if (!name || !name[0] || std::strlen(name) > QV_USER_NAME_MAX)
+        return -1;
+    user_info row;
+    std::memset(&row, 0, sizeof row);
+    if (user_digest_store(row.password, md5) != 0)
+        return -1;
+    row.id = 0;
+    row.enable = 1;
+    row.type = QV_USER_ADMIN;
+    qv_copy_text(row.name, name);
+    const std::string all(64, '1');
+    qv_copy_text(row.localliveview, all.c_str());
+    qv_copy_text(row.localplayback, all.c_str());
+    qv_copy_text(row.remoteliveview, all.c_str());
+    qv_copy_text(row.remoteplayback, all.c_str());
+    qv_copy_text(row.created, "0");
+    for (int i = 0; i < QV_USER_RIGHTS; ++i)
+        row.local_rights[i] = row.remote_rights[i] = 1;
+    row.permission = row.remote_permission = -1;
+    user_fill_masks(&row);
+    return write_user(db, &row);
+}
