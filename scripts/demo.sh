@@ -31,9 +31,13 @@ make_sim_root() {
   mkdir -p "$sim_root"/{mnt/nand/app,mnt/nand/ssl,mnt/nand2,var/run,tmp,dev/shm,opt/app/www}
 }
 
-# The configuration database (ruzo.db) of the root, with its default rows.
+# The configuration database (ruzo.db) of the root, with its default rows and an
+# administrator "admin" whose password is random, made anew for each run.
 setup_database() {
-  "$bin/qvdb_init" "$sim_root/mnt/nand/app/ruzo.db" > /dev/null
+  admin_password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
+  local md5
+  md5=$(printf '%s' "$admin_password" | md5sum | cut -d' ' -f1)
+  "$bin/qvdb_init" "$sim_root/mnt/nand/app/ruzo.db" --admin admin "$md5" > /dev/null
 }
 
 # The fake core service on "$sim_root/var/run/qvsocket", answering by the demo script;
@@ -124,6 +128,7 @@ main() {
   cat <<EOF
 
 Serving http://127.0.0.1:$port/ (simulation root $sim_root). Ctrl-C stops.
+Log in as "admin" with the password $admin_password (new for each run).
 
 Every resource but the login ones needs a session. Create one (prints its id):
   QV_SIM_ROOT=$sim_root $bin/qv_session admin 0

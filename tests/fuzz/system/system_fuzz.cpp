@@ -1,0 +1,76 @@
+// The system module's outside input: core-service answers of any length reaching its
+// dispatcher, and user and login bodies reaching their handlers. The first byte picks which;
+// for answers the next two pick the code.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/fileio.h"
+#include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
+#include "tests/support/fuzz_root.h"
+#include "webcgi/frontend/cgi_env.h"
+#include "webcgi/frontend/ipc.h"
+#include "webcgi/system/OnSystem.h"
+#include "webcgi/system/OnSystemHandlers.h"
+
+namespace {
+
+const int32_t kCodes[] = {6713, 6715, 6716, 6717, 8265, 8350, 8365, 8400, 8488,
+                          8494, 8495, 8504, 8528, 9012, 9013, 9014, 9015, 9016};
+
+void setup(void)
+{
+    static bool done = [] {
+        // No core service listens: sends give up at once instead of retrying for seconds.
+        setenv("QV_SIM_TIME_DIVISOR", "1000000", 1);
+        fuzz_root();
+        qv_mkdirs((fuzz_root() + "/mnt/nand/app").c_str());
+        if (qvdb_init_file(qvpath::kDatabase) != 0 ||
+            write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3") != 0)
+            abort();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    setup();
+    static FILE *sink = std::fopen("/dev/null", "w");
+    cgiOut = sink;
+    if (size < 1)
+        return 0;
+    uint8_t mode = data[0] % 4;
+    if (mode == 0) {
+        if (size < 3)
+            return 0;
+        uint16_t pick;
+        std::memcpy(&pick, data + 1, 2);
+        // The payload in a buffer of exactly its size, so that a sanitizer sees any over-read.
+        std::vector<uint8_t> payload(data + 3, data + size);
+        sock_msg_head head;
+        std::memset(&head, 0, sizeof head);
+        head.code = kCodes[pick % (sizeof kCodes / sizeof kCodes[0])];
+        head.len = static_cast<uint32_t>(payload.size());
+        g_callback_done.store(0);
+        on_system_ipc_callback(0, &head, payload.empty() ? data : payload.data());
+        return 0;
+    }
+    std::string body(reinterpret_cast<const char *>(data + 1), size - 1);
+    std::vector<char> text(body.c_str(), body.c_str() + body.size() + 1);
+    if (mode == 1)
+        on_add_new_user(text.data());
+    else if (mode == 2)
+        on_set_user_info(text.data());
+    else
+        on_user_login(text.data());
+    return 0;
+}
