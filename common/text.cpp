@@ -25,6 +25,17 @@ size_t qv_field_len(const char *field, size_t size)
     return field ? strnlen(field, size) : 0;
 }
 
+int qv_hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 int qv_format(char *out, size_t size, const char *fmt, ...)
 {
     if (!out || size == 0)

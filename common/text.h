@@ -17,5 +17,8 @@ inline int qv_copy_text(char (&dst)[N], const char *src)
 // Length of the text in a fixed field that may lack its NUL (at most size).
 size_t qv_field_len(const char *field, size_t size);
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int qv_hex_value(char c);
+
 // snprintf that reports a cut: 0 when the whole text fitted, 1 when it was cut, -1 on error.
 int qv_format(char *out, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

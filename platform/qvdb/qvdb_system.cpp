@@ -20,17 +20,6 @@ bool name_is(const user_info &row, const char *name)
            qv_field_len(row.name, sizeof row.name) == std::min<size_t>(std::strlen(name), QV_USER_NAME_MAX);
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 struct AddCtx {
     const char *db;
     user_info *row;
@@ -76,17 +65,28 @@ int read_user(const char *db, user_info *row, int id)
     return qvdb_read(db, QVDB_KIND_USER, row, sizeof *row, id, 0);
 }
 
+// The rows in use, in id order.
+static int read_rows_in_use(const char *db, std::vector<user_info> *out)
+{
+    std::vector<user_info> rows(QV_MAX_USERS);
+    int n = 0;
+    if (read_users(db, rows.data(), &n) != 0)
+        return -1;
+    out->clear();
+    for (int i = 0; i < n; ++i)
+        if (rows[i].enable != 0)
+            out->push_back(rows[i]);
+    return 0;
+}
+
 int read_user_by_name(const char *db, user_info *row, const char *name)
 {
-    if (!row || !name || !name[0])
+    std::vector<user_info> rows;
+    if (!row || !name || !name[0] || read_rows_in_use(db, &rows) != 0)
         return -1;
-    std::vector<user_info> rows(QV_MAX_USERS);
-    int count = 0;
-    if (read_users(db, rows.data(), &count) != 0)
-        return -1;
-    for (int i = 0; i < count; ++i)
-        if (name_is(rows[i], name)) {
-            *row = rows[i];
+    for (const user_info &r : rows)
+        if (name_is(r, name)) {
+            *row = r;
             return 0;
         }
     return -1;
@@ -94,16 +94,12 @@ int read_user_by_name(const char *db, user_info *row, const char *name)
 
 static int count_rows(const char *db, int *count, bool admins_only)
 {
-    if (!count)
-        return -1;
-    std::vector<user_info> rows(QV_MAX_USERS);
-    int n = 0;
-    if (read_users(db, rows.data(), &n) != 0)
+    std::vector<user_info> rows;
+    if (!count || read_rows_in_use(db, &rows) != 0)
         return -1;
     *count = 0;
-    for (int i = 0; i < n; ++i)
-        if (rows[i].enable != 0 && (!admins_only || rows[i].type == QV_USER_ADMIN))
-            ++*count;
+    for (const user_info &r : rows)
+        *count += !admins_only || r.type == QV_USER_ADMIN;
     return 0;
 }
 
@@ -131,7 +127,7 @@ int user_digest_valid(const char *digest)
     if (!digest)
         return 0;
     for (int i = 0; i < QV_USER_DIGEST_LEN; ++i)
-        if (hex_value(digest[i]) < 0)
+        if (qv_hex_value(digest[i]) < 0)
             return 0;
     return digest[QV_USER_DIGEST_LEN] == '\0';
 }
@@ -141,7 +137,7 @@ int user_digest_store(char (&out)[33], const char *digest)
     if (!user_digest_valid(digest))
         return -1;
     for (int i = 0; i < QV_USER_DIGEST_LEN; ++i)
-        out[i] = static_cast<char>("0123456789abcdef"[hex_value(digest[i])]);
+        out[i] = static_cast<char>("0123456789abcdef"[qv_hex_value(digest[i])]);
     out[QV_USER_DIGEST_LEN] = '\0';
     return 0;
 }
@@ -152,7 +148,7 @@ int user_digest_equal(const char *a, const char *b)
         return 0;
     unsigned diff = 0;
     for (int i = 0; i < QV_USER_DIGEST_LEN; ++i)
-        diff |= static_cast<unsigned>(hex_value(a[i]) ^ hex_value(b[i]));
+        diff |= static_cast<unsigned>(qv_hex_value(a[i]) ^ qv_hex_value(b[i]));
     return diff == 0;
 }
 

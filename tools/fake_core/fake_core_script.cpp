@@ -9,22 +9,12 @@
 #include <climits>
 
 #include "common/fileio.h"
+#include "common/text.h"
 #include "tools/fake_core/fake_core.h"
 
 namespace {
 
 constexpr int kMaxDelayMs = 3600 * 1000;
-
-int hexval(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 json_object *member(json_object *o, const char *key, json_type type, bool *bad)
 {
@@ -165,7 +155,7 @@ bool fc_unhex(const char *hex, size_t len, std::string *out)
         return false;
     out->reserve(len / 2);
     for (size_t i = 0; i < len; i += 2) {
-        int hi = hexval(hex[i]), lo = hexval(hex[i + 1]);
+        int hi = qv_hex_value(hex[i]), lo = qv_hex_value(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out->push_back(static_cast<char>(hi * 16 + lo));

@@ -3,6 +3,8 @@
 
 #include <json-c/json.h>
 
+#include <cstdint>
+
 // Users and PoE camera passwords.
 void on_get_user_list(char *data);
 void on_add_new_user(char *data);
@@ -14,6 +16,8 @@ void on_notify_poe_camera_pwd(char *data);
 void on_modify_poe_camera_pwd_cb(int count, const void *payload);
 int check_add_new_user(json_object *obj);
 int check_del_user_info(json_object *obj);
+// Adds ten right words under their keys to an answer.
+void user_put_rights(json_object *obj, const char *const keys[10], const int32_t words[10]);
 
 // Login, logout and the mail-link login.
 void on_user_login(char *data);

@@ -93,14 +93,12 @@ void put_login_answer(json_object *o, const user_info &u, const char *sid)
     const char *db = qvpath::kDatabase;
     cgi_put_text(o, "userName", u.name);
     cgi_put_int(o, "permission", u.permission);
-    for (int i = 0; i < QV_USER_RIGHTS; ++i)
-        cgi_put_int(o, kUserLocalRightKeys[i], u.local_rights[i]);
+    user_put_rights(o, kUserLocalRightKeys, u.local_rights);
     cgi_put_text(o, "localliveview", u.localliveview);
     cgi_put_text(o, "localplayback", u.localplayback);
     // The pages read this key as it is spelled here.
     cgi_put_int(o, "remotePermisson", u.remote_permission);
-    for (int i = 0; i < QV_USER_RIGHTS; ++i)
-        cgi_put_int(o, kUserRemoteRightKeys[i], u.remote_rights[i]);
+    user_put_rights(o, kUserRemoteRightKeys, u.remote_rights);
     cgi_put_text(o, "remoteliveview", u.remoteliveview);
     cgi_put_text(o, "remoteplayback", u.remoteplayback);
     cgi_put_str(o, "sessionId", sid);

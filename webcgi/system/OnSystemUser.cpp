@@ -159,18 +159,22 @@ void put_user(json_object *o, const user_info &u)
     cgi_put_str(o, "password", "");
     cgi_put_int(o, "type", u.type);
     cgi_put_int(o, "permission", u.permission);
-    for (int i = 0; i < QV_USER_RIGHTS; ++i)
-        cgi_put_int(o, kUserLocalRightKeys[i], u.local_rights[i]);
+    user_put_rights(o, kUserLocalRightKeys, u.local_rights);
     cgi_put_text(o, "localliveview", u.localliveview);
     cgi_put_text(o, "localplayback", u.localplayback);
     cgi_put_int(o, "remotePermission", u.remote_permission);
-    for (int i = 0; i < QV_USER_RIGHTS; ++i)
-        cgi_put_int(o, kUserRemoteRightKeys[i], u.remote_rights[i]);
+    user_put_rights(o, kUserRemoteRightKeys, u.remote_rights);
     cgi_put_text(o, "remoteliveview", u.remoteliveview);
     cgi_put_text(o, "remoteplayback", u.remoteplayback);
 }
 
 } // namespace
+
+void user_put_rights(json_object *obj, const char *const keys[10], const int32_t words[10])
+{
+    for (int i = 0; i < QV_USER_RIGHTS; ++i)
+        cgi_put_int(obj, keys[i], words[i]);
+}
 
 int check_add_new_user(json_object *obj)
 {
