@@ -13,6 +13,8 @@
 #include "tests/support/multipart_builder.h"
 #include "tests/support/test_root.h"
 #include "tests/support/text_like.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/session.h"
 
 namespace {
@@ -24,8 +26,13 @@ protected:
 
     void SetUp() override
     {
+        // A session of an enabled administrator, as the access gate requires.
+        std::string db = root.path(qvpath::kDatabase);
+        ASSERT_EQ(qvdb_init_file(db.c_str()), 0);
+        ASSERT_EQ(write_admin_user(db.c_str(), "admin", "21232f297a57a5a743894a0e4a801fc3"), 0);
+        qvdb_close_all();
         char id[CGI_SESSION_ID_LEN + 1];
-        ASSERT_EQ(cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, id), 0);
+        ASSERT_EQ(cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, id), 0);
         req.method = "POST";
         req.cookie = std::string("sessionId=") + id;
         req.content_type = multipart_content_type("Bnd");
