@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "common/fileio.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_system.h"
 #include "tests/support/test_root.h"
 #include "tests/system/system_rows.h"
+#include "webcgi/frontend/cgi_env.h"
+#include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/session.h"
 #include "webcgi/system/OnSystem.h"
@@ -165,6 +170,64 @@ TEST_F(Store, GuardLocksAtTheLimitForAWindow)
     ASSERT_EQ(login_guard_link_use(path.c_str(), "t=1", 5000), 0);
     EXPECT_TRUE(login_guard_link_seen(path.c_str(), "t=1", 5000 + 86399));
     EXPECT_FALSE(login_guard_link_seen(path.c_str(), "t=1", 5000 + 86400));
+}
+
+} // namespace
+
+namespace {
+
+// The gate's view of the current user, in process: the channels of the remote texts, the
+// rights of the row's words.
+TEST(CurrentUser, ChannelsAndRightsComeFromTheRow)
+{
+    TestRoot root;
+    setenv("QV_SIM_ROOT", root.dir.c_str(), 1);  // read once, here first
+    ASSERT_EQ(qv_mkdirs(root.path("/mnt/nand/app").c_str()), 0);
+    ASSERT_EQ(qvdb_init_file(qvpath::kDatabase), 0);
+    user_info row;
+    std::memset(&row, 0, sizeof row);
+    row.id = 3;
+    row.enable = 1;
+    row.type = 1;
+    qv_copy_text(row.name, "viewer");
+    qv_copy_text(row.remoteliveview, "0101");
+    qv_copy_text(row.remoteplayback, "1");
+    row.remote_rights[static_cast<int>(web_right::live_view)] = 1;
+    ASSERT_EQ(write_user(qvpath::kDatabase, &row), 0);
+    char sid[CGI_SESSION_ID_LEN + 1];
+    ASSERT_EQ(cgi_session_create(nullptr, "viewer", 3, 1, 0, sid), 0);
+    static const WebResEntry kRows[] = {{"/9100", [](char *) {}, web_right::live_view}};
+    ASSERT_EQ(WebResRegister(kRows, 1), 0);
+
+    cgiOut = std::fopen("/dev/null", "w");
+    setenv("HTTP_COOKIE", (std::string("sessionId=") + sid).c_str(), 1);
+    cgiReadEnvironment();
+    ASSERT_EQ(cgi_access_gate("/9100", 0), CGI_GATE_PASS);
+    EXPECT_TRUE(cgi_user_has_right(web_right::live_view));
+    EXPECT_FALSE(cgi_user_has_right(web_right::playback));
+    EXPECT_FALSE(cgi_user_has_right(web_right::administrator));
+    EXPECT_TRUE(cgi_user_has_right(web_right::any_session));
+    const struct {
+        cgi_channel_use use;
+        int chn;
+        bool may;
+    } cases[] = {
+        {cgi_channel_use::live_view, 0, false}, {cgi_channel_use::live_view, 1, true},
+        {cgi_channel_use::live_view, 3, true},  {cgi_channel_use::live_view, 4, false},
+        {cgi_channel_use::live_view, 63, false}, {cgi_channel_use::live_view, 64, false},
+        {cgi_channel_use::live_view, -1, false}, {cgi_channel_use::playback, 0, true},
+        {cgi_channel_use::playback, 1, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cgi_user_may_channel(c.use, c.chn), c.may) << c.chn;
+
+    cgi_clear_current_session();
+    EXPECT_FALSE(cgi_user_may_channel(cgi_channel_use::playback, 0)) << "no user, no channel";
+    WebResUnregister(kRows, 1);
+    std::fclose(cgiOut);
+    cgiOut = nullptr;
+    unsetenv("HTTP_COOKIE");
+    qvdb_close_all();
 }
 
 } // namespace

@@ -199,3 +199,39 @@ TEST_F(Users, PoePasswordWithoutAnswerGivesTheJsonError)
 }
 
 } // namespace
+
+namespace {
+
+int run_tool(const std::vector<std::string> &args)
+{
+    CgiOptions opt;
+    opt.program = "qvdb_init";
+    opt.args = args;
+    return run_cgi(*WebE2E::root, CgiRequest{}, opt).exit_status;
+}
+
+// The recorder ships with no account: the one administrator is made at set-up.
+TEST_F(Users, InitToolWritesTheAdministratorRow)
+{
+    const char *device = "/tmp/init.db";  // the tool takes a real path
+    std::string db = WebE2E::root->path(device);
+    EXPECT_EQ(run_tool({db, "--admin", "boss", "abc"}), 2);
+    EXPECT_EQ(run_tool({db, "--admin", "", kAdminMd5}), 2);
+    EXPECT_EQ(run_tool({db, "--admin", std::string(64, 'n'), kAdminMd5}), 2);
+    ASSERT_EQ(run_tool({db, "--admin", "boss", "21232F297A57A5A743894A0E4A801FC3"}), 0);
+    user_info u;
+    std::memset(&u, 0, sizeof u);
+    ASSERT_EQ(read_user(device, &u, 0), 0);
+    EXPECT_EQ(u.enable, 1);
+    EXPECT_EQ(u.type, QV_USER_ADMIN);
+    EXPECT_STREQ(u.name, "boss");
+    EXPECT_STREQ(u.password, kAdminMd5);
+    int count = 0;
+    ASSERT_EQ(read_user_count(device, &count), 0);
+    EXPECT_EQ(count, 1);
+    ASSERT_EQ(run_tool({db}), 0);
+    ASSERT_EQ(read_user_count(device, &count), 0);
+    EXPECT_EQ(count, 1) << "rows already stored are kept";
+}
+
+} // namespace
