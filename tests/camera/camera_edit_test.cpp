@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
-#include <sqlite3.h>
-
 #include "common/fileio.h"
 #include "tests/camera/camera_fixture.h"
+#include "tests/support/broken_db.h"
 
 namespace {
 
@@ -298,16 +297,9 @@ TEST_F(CameraE2E, ChangesOfAnUnreadableRowAreRefused)
 
 TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
 {
-    // A database whose rows can be read (the access gate reads the user's) but not written.
-    sqlite3 *h = nullptr;
-    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
-    for (const char *table : {"qv_rows", "qv_named_rows", "qv_params"})
-        for (const char *op : {"INSERT", "UPDATE", "DELETE"}) {
-            std::string sql = std::string("CREATE TRIGGER no_") + op + "_" + table + " BEFORE " + op + " ON " + table +
-                              " BEGIN SELECT RAISE(ABORT, 'read only'); END";
-            EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-        }
-    sqlite3_close(h);
+    // A database whose rows cannot be read or written (but the user rows the access gate reads).
+    qvdb_close_all();
+    ASSERT_EQ(qv_test_break_database(db), 0);
     struct {
         const char *path;
         const char *body;

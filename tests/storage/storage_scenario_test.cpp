@@ -10,6 +10,7 @@
 #include "common/fileio.h"
 
 #include "platform/qvdb/qvdb_record.h"
+#include "tests/support/broken_db.h"
 #include "tests/storage/storage_e2e.h"
 #include "webcgi/storage/record/RecordRecords.h"
 
@@ -72,11 +73,10 @@ TEST_F(Scenario, RecordSettingsThenDisks)
 
 TEST_F(Scenario, FailedDatabaseWritesAreNotAnsweredAsSuccess)
 {
-    // A database that cannot be opened: every read and write fails.
+    // A database whose rows cannot be read or written (but the user rows the access gate reads).
     std::string db = root->path(kDb);
     qvdb_close_all();
-    ASSERT_EQ(std::remove(db.c_str()), 0);
-    ASSERT_EQ(qv_mkdirs(db.c_str()), 0);
+    ASSERT_EQ(qv_test_break_database(db), 0);
     struct {
         const char *path;
         const char *body;
@@ -93,7 +93,7 @@ TEST_F(Scenario, FailedDatabaseWritesAreNotAnsweredAsSuccess)
     for (const auto &c : cases)
         EXPECT_EQ(post(c.path, c.body).body, c.answer) << c.path;
     EXPECT_TRUE(requests().empty());
-    ASSERT_EQ(rmdir(db.c_str()), 0);
+    ASSERT_EQ(qv_test_mend_database(db), 0);
 }
 
 } // namespace
