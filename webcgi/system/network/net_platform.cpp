@@ -21,23 +21,12 @@ constexpr int kScopeLink = 0x20;
 constexpr unsigned kRouteGateway = 0x0002;
 constexpr int kTcpListen = 0x0A;
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // 32 hexadecimal digits to the address text; false when they are not an address.
 bool hex_to_ipv6(const char *hex, char *out, size_t size)
 {
     unsigned char b[16];
     for (int i = 0; i < 16; i++) {
-        int hi = hex_digit(hex[2 * i]), lo = hex_digit(hex[2 * i + 1]);
+        int hi = qv_hex_value(hex[2 * i]), lo = qv_hex_value(hex[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         b[i] = static_cast<unsigned char>(hi * 16 + lo);
@@ -115,7 +104,7 @@ int net_parse_inet6_line(const char *line, net_inet6_line *out)
     if (std::strlen(hex) != 32 || plen > 128 || std::strlen(name) >= sizeof out->ifname)
         return -1;
     for (int i = 0; i < 32; i++)
-        if (hex_digit(hex[i]) < 0)
+        if (qv_hex_value(hex[i]) < 0)
             return -1;
     std::memcpy(out->hex, hex, 33);
     out->prefix = static_cast<int>(plen);
