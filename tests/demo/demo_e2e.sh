@@ -75,6 +75,9 @@ check "query passed as sent" \
 # A resource reading its channel from a JSON query answers through the server.
 check "GET /2000 with a JSON query" '200 {"id":1,*}' "$(fetch "$base/webcgi/2000?{%22chnid%22:1}" -b "$cookie")"
 
+check "cross-site GET refused" "403 Forbidden" \
+  "$(fetch "$base/webcgi/2000?{%22chnid%22:1}" -b "$cookie" -H "Origin: http://evil.example")"
+
 check "no session, no answer" "401 Unauthorized" "$(fetch "$base/webcgi/2000?{%22chnid%22:1}")"
 
 stop_demo
