@@ -31,3 +31,40 @@ int get_url_encode(const char *in, char *out, size_t size)
     out[n] = '\0';
     return static_cast<int>(n);
 }
+
+namespace {
+
+int hex_value(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+int get_url_decode(char *text)
+{
+    if (!text)
+        return -1;
+    size_t out = 0;
+    for (size_t in = 0; text[in];) {
+        int hi = -1, lo = -1;
+        if (text[in] == '%' && text[in + 1]) {
+            hi = hex_value(static_cast<unsigned char>(text[in + 1]));
+            lo = text[in + 2] ? hex_value(static_cast<unsigned char>(text[in + 2])) : -1;
+        }
+        if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
+            text[out++] = static_cast<char>(hi << 4 | lo);
+            in += 3;
+        } else {
+            text[out++] = text[in++];
+        }
+    }
+    text[out] = '\0';
+    return static_cast<int>(out);
+}

@@ -25,7 +25,7 @@ const char *const kAllStoragePaths[] = {
 };
 constexpr size_t kAllCount = sizeof kAllStoragePaths / sizeof kAllStoragePaths[0];
 static_assert(kAllCount == 29);
-constexpr int kBuilt = 10;
+constexpr int kBuilt = 29;
 
 TEST(StorageTable, RegistersEachBuiltPathOnceInTableOrder)
 {

@@ -9,6 +9,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/storage/disk/Storage.h"
 #include "webcgi/storage/disk/StorageHandlers.h"
+#include "webcgi/storage/disk/StorageNas.h"
 #include "webcgi/storage/disk/StorageRecords.h"
 #include "webcgi/storage/disk/storage_util.h"
 
@@ -92,6 +93,10 @@ void on_create_raid_cb(int count, const void *payload)
 
 void on_remove_raid_cb(int count, const void *payload)
 {
+    // A disk's removal resets its row only once the core removed it.
+    int32_t result;
+    if (cgi_first_record(count, payload, &result) && result == 0)
+        g_disk_remove_ok.store(1);
     storage_answer_ok_or_error(count, payload);
 }
 
