@@ -13,6 +13,12 @@ class StorageE2E : public RecordE2E {
 protected:
     const std::string kJsonError = "{status:\"CGI ERROR\"}";
 
+    void expect_json_error(const CgiAnswer &a)
+    {
+        EXPECT_EQ(a.headers, kJsonHeader);
+        EXPECT_EQ(a.body, kJsonError);
+    }
+
     disk_info disk(int port)
     {
         disk_info r;
