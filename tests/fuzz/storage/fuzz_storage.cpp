@@ -1,6 +1,6 @@
 // The record and storage modules' readers of outside input: core-service answers through
 // both dispatchers (the disk list merging stored disk rows), request JSON through the input
-// checks, and the URL encoder. Input: one selector byte, then the payload (selector below
+// checks, and the URL encoder and decoder (whole, and as a credential cut to 32 characters). Input: one selector byte, then the payload (selector below
 // the record table's rows: an answer of that row; then the storage table's rows; otherwise
 // the JSON text).
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "common/text.h"
 #include "platform/qvdb/qvdb_storage.h"
 #include "platform/qvstd/qvstd_url.h"
 #include "tests/support/fuzz_root.h"
@@ -88,5 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_raid_info(o);
     char encoded[128];
     get_url_encode(text.c_str(), encoded, sizeof encoded);
+    char credential[33];
+    qv_copy_text(credential, text.c_str());
+    get_url_decode(credential);
+    get_url_decode(text.data());
     return 0;
 }
