@@ -13,6 +13,7 @@
 #include "platform/qvdb/qvdb_storage.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/storage/disk/Storage.h"
+#include "webcgi/storage/disk/StorageNas.h"
 #include "webcgi/storage/disk/storage_util.h"
 
 namespace {
@@ -36,14 +37,6 @@ constexpr cgi_field kEsataBackupFieldList[] = {
     CGI_FIELD(esata_backup_info, port, "port", 0, INT32_MIN, INT32_MAX),
 };
 constexpr cgi_field_map kEsataBackupFields = cgi_fields(kEsataBackupFieldList, sizeof(esata_backup_info));
-
-// An integer value: absent (or null) reads as 0; a value that is not an integer is refused.
-int key_int(json_object *obj, const char *key, int32_t *out)
-{
-    *out = 0;
-    json_object *v = qv_json_get(obj, key);
-    return v ? cgi_json_int_in(v, INT32_MIN, INT32_MAX, out) : 0;
-}
 
 // Decoders whose answer is {key: first word}.
 void answer_first_int(int count, const void *payload, const char *key)
@@ -127,15 +120,15 @@ void on_set_quota_info(char *data)
         return;
     quota_info q;
     std::memset(&q, 0, sizeof q);
-    if (key_int(req.get(), "enable", &q.enable) != 0)
+    if (storage_key_int(req.get(), "enable", &q.enable) != 0)
         return;
     json_object *arr = qv_json_get(req.get(), "quota_array");
     size_t n = std::min(qv_json_array_len(arr), static_cast<size_t>(QUOTA_ITEMS));
     for (size_t i = 0; i < n; i++) {
         json_object *e = qv_json_array_get(arr, i);
         int32_t chn, video, picture;
-        if (key_int(e, "channel", &chn) != 0 || key_int(e, "video_quota", &video) != 0 ||
-            key_int(e, "picture_quota", &picture) != 0)
+        if (storage_key_int(e, "channel", &chn) != 0 || storage_key_int(e, "video_quota", &video) != 0 ||
+            storage_key_int(e, "picture_quota", &picture) != 0)
             return;
         // A channel the recorder does not have must not land on another one.
         if (!json_object_is_type(e, json_type_object) || chn < 0 || chn > kMaxChannel)
@@ -157,7 +150,7 @@ void on_set_storage_group_info(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     int32_t enable;
-    if (!req || key_int(req.get(), "group_enable", &enable) != 0)
+    if (!req || storage_key_int(req.get(), "group_enable", &enable) != 0)
         return;
     if (enable == 0) {
         set_param_int(kDb, QV_PARAM_GROUP_MODE, 0);
@@ -203,7 +196,7 @@ void on_set_esata_auto_backup_info(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     int32_t stop;
-    if (!req || key_int(req.get(), "stopBackup", &stop) != 0)
+    if (!req || storage_key_int(req.get(), "stopBackup", &stop) != 0)
         return;
     esata_backup_info row;
     std::memset(&row, 0, sizeof row);

@@ -50,16 +50,10 @@ void copy_field(char (&dst)[D], const char (&src)[S])
     std::memset(dst + n, 0, D - n);
 }
 
-// An integer value: absent (or null) reads as 0; a value that is not an integer is refused.
 int nas_int(json_object *value, int32_t *out)
 {
     *out = 0;
     return value ? cgi_json_int_in(value, INT32_MIN, INT32_MAX, out) : 0;
-}
-
-int nas_key_int(json_object *req, const char *key, int32_t *out)
-{
-    return nas_int(qv_json_get(req, key), out);
 }
 
 // A text value into a field, cut to it; absent or not a text gives "".
@@ -135,6 +129,11 @@ int write_nas_rows(void *ctx)
 
 const cgi_field_map kRecycleModeFields = cgi_fields(kRecycleFieldList, sizeof(recycle_mode_info));
 
+int storage_key_int(json_object *obj, const char *key, int32_t *out)
+{
+    return nas_int(qv_json_get(obj, key), out);
+}
+
 void on_add_disk_nas(char *data)
 {
     JsonPtr req = cgi_web_json(data);
@@ -142,7 +141,7 @@ void on_add_disk_nas(char *data)
         return;
     json_object *o = req.get();
     int32_t num, type = QV_DISK_TYPE_NFS;
-    if (nas_key_int(o, "num", &num) != 0 || (qv_json_get(o, "type") && nas_key_int(o, "type", &type) != 0))
+    if (storage_key_int(o, "num", &num) != 0 || (qv_json_get(o, "type") && storage_key_int(o, "type", &type) != 0))
         return;
     int32_t ports[NAS_PORT_LIST_MAX];
     int taken = nas_port_entries(o, "port", num, ports, NAS_PORT_LIST_MAX);
@@ -190,7 +189,7 @@ void on_del_disk_nas(char *data)
     if (!req)
         return;
     int32_t num;
-    if (nas_key_int(req.get(), "num", &num) != 0)
+    if (storage_key_int(req.get(), "num", &num) != 0)
         return;
     nas_port_list list;
     std::memset(&list, 0, sizeof list);
@@ -219,7 +218,7 @@ void on_update_disk_nas(char *data)
         return;
     json_object *o = req.get();
     int32_t port, type;
-    if (nas_key_int(o, "port", &port) != 0 || nas_key_int(o, "type", &type) != 0)
+    if (storage_key_int(o, "port", &port) != 0 || storage_key_int(o, "type", &type) != 0)
         return;
     if (port < 1 || port > QV_DISK_PORTS)
         return;
@@ -261,7 +260,7 @@ void on_search_disk_nas(char *data)
         return;
     nas_search_request r;
     std::memset(&r, 0, sizeof r);
-    if (nas_key_int(req.get(), "port", &r.port) != 0)
+    if (storage_key_int(req.get(), "port", &r.port) != 0)
         return;
     nas_text(qv_json_get(req.get(), "serverAddr"), r.serverAddr);
     cgi_core_call(on_storage_ipc_callback, REQ_NAS_SEARCH, &r, static_cast<int>(sizeof r), CGI_ANSWER_JSON);
@@ -279,7 +278,7 @@ void on_get_smart_attr(char *data)
     if (!req)
         return;
     int32_t num, port = 0;
-    if (nas_key_int(req.get(), "num", &num) != 0)
+    if (storage_key_int(req.get(), "num", &num) != 0)
         return;
     // The last of the first num entries; the page asks for one disk at a time.
     json_object *arr = qv_json_get(req.get(), "port");
@@ -295,7 +294,7 @@ void on_remove_disk(char *data)
     if (!req)
         return;
     int32_t port, type;
-    if (nas_key_int(req.get(), "port", &port) != 0 || nas_key_int(req.get(), "hddType", &type) != 0)
+    if (storage_key_int(req.get(), "port", &port) != 0 || storage_key_int(req.get(), "hddType", &type) != 0)
         return;
     if (type == QV_DISK_TYPE_NFS || type == QV_DISK_TYPE_SMB) {
         nas_port_list list;

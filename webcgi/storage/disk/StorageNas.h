@@ -7,6 +7,8 @@
 
 #include "common/record.h"
 
+struct json_object;
+
 #define REQ_DISK_SMART_GET 3403     // int port
 #define REQ_NAS_EDIT 3439           // int port
 #define REQ_NAS_SEARCH 3440         // nas_search_request
@@ -100,6 +102,10 @@ void on_get_smart_attr_cb(int count, const void *payload);
 // The recycle-mode request's field map (for the relay row).
 struct cgi_field_map;
 extern const cgi_field_map kRecycleModeFields;
+
+// An integer key of a request: absent (or null) reads as 0 and *out = 0; a value that is
+// not an integer is refused (-1).
+int storage_key_int(json_object *obj, const char *key, int32_t *out);
 
 // 1 when the S.M.A.R.T. text (a field that may lack its NUL) holds "PASSED".
 int storage_smart_passed(const disk_smart_info &info);
