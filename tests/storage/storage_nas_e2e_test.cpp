@@ -225,7 +225,7 @@ TEST_F(Nas, SearchListsSharesAndSendsTheServer)
     EXPECT_EQ(std::string(r.serverAddr), std::string(63, 's'));
 }
 
-TEST_F(Nas, SearchEmptyHugeCountShortAndSilent)
+TEST_F(Nas, SearchShortAnswerIsNoAnswer)
 {
     nas_search_result res;
     std::memset(&res, 0, sizeof res);
@@ -233,7 +233,7 @@ TEST_F(Nas, SearchEmptyHugeCountShortAndSilent)
     expect_json_error(post("/6202", R"({"port": 1, "serverAddr": "h"})"));
 }
 
-TEST_F(Nas, SearchNumZeroAndOverSixtyFour)
+TEST_F(Nas, SearchWithoutSharesAnswersNo)
 {
     nas_search_result res;
     std::memset(&res, 0, sizeof res);
