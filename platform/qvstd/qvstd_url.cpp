@@ -1,5 +1,7 @@
 #include "platform/qvstd/qvstd_url.h"
 
+#include "common/text.h"
+
 namespace {
 
 bool unreserved(unsigned char c)
@@ -32,21 +34,6 @@ int get_url_encode(const char *in, char *out, size_t size)
     return static_cast<int>(n);
 }
 
-namespace {
-
-int hex_value(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 int get_url_decode(char *text)
 {
     if (!text)
@@ -55,8 +42,8 @@ int get_url_decode(char *text)
     for (size_t in = 0; text[in];) {
         int hi = -1, lo = -1;
         if (text[in] == '%' && text[in + 1]) {
-            hi = hex_value(static_cast<unsigned char>(text[in + 1]));
-            lo = text[in + 2] ? hex_value(static_cast<unsigned char>(text[in + 2])) : -1;
+            hi = qv_hex_value(text[in + 1]);
+            lo = text[in + 2] ? qv_hex_value(text[in + 2]) : -1;
         }
         if (hi >= 0 && lo >= 0 && (hi | lo) != 0) {
             text[out++] = static_cast<char>(hi << 4 | lo);
