@@ -59,6 +59,10 @@ const std::set<std::string> kBuiltPaths = {
     // Motion.
     "/6010", "/6011", "/6012", "/6013", "/6098", "/6112", "/6113", "/6114", "/6117", "/6118",
     "/6120", "/6119", "/6152", "/6153", "/6158", "/6159",
+    // Analytics.
+    "/6132", "/6133", "/6134", "/6135", "/6136", "/6137", "/6138", "/6139", "/6140", "/6141",
+    "/6142", "/6143", "/6144", "/6145", "/6146", "/6147", "/6148", "/6149", "/6150", "/6151",
+    "/6154", "/6157", "/6171", "/6172",
 };
 
 TEST(VideoTable, RegistersEachBuiltPathOnceInTableOrder)
@@ -157,7 +161,7 @@ TEST_F(Dispatch, DropsNullPayloadsUnknownCodesAndUnbuiltDecoders)
     fisheye_mode rec = {1, 1, 1, 1, 1};
     deliver(8232, nullptr, 20);
     // Answers to requests sent without waiting, codes of no table, decoders of later work.
-    for (int code : {6007, 7509, 8485, 8509, 0, 8237, 8244, 8289, 6220})
+    for (int code : {6007, 7509, 8485, 8509, 0, 8289, 6220})
         deliver(code, &rec, 20);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(cgi_callback_result(), 0);
@@ -169,8 +173,12 @@ TEST_F(Dispatch, EveryBuiltDecoderIsReachedByItsCode)
     struct {
         int code;
         size_t size;
-    } built[] = {{7502, 2832}, {7503, 4}, {8210, 4}, {8211, 848}, {8213, 92}, {8215, 112}, {8232, 20}};
-    std::vector<char> payload(4096, 0);
+    } built[] = {{7502, 2832}, {7503, 4}, {8210, 4}, {8211, 848}, {8213, 92}, {8215, 112}, {8232, 20},
+                    {8237, 4480}, {8238, 4480}, {8239, 4480}, {8240, 4480}, {8241, 612}, {8242, 4480},
+                    {8243, 4480}, {8253, 28072}, {8257, 44}, {8259, 64}, {8268, 4468}, {8244, 4},
+                    {8245, 4}, {8246, 4}, {8247, 4}, {8248, 4}, {8249, 4}, {8250, 4}, {8254, 4},
+                    {8260, 4}, {8261, 4}, {8269, 4}};
+    std::vector<char> payload(28072, 0);
     for (const auto &b : built) {
         SCOPED_TRACE(b.code);
         g_callback_done.store(0);
