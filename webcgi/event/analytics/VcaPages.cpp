@@ -97,7 +97,8 @@ void vca_answer(int count, const void *payload, Answer answer)
     auto rec = std::make_unique<Rec>();
     if (!cgi_first_record(count, payload, rec.get()))
         return;
-    cgi_answer_json_done(answer(*rec), 1);
+    JsonPtr obj(answer(*rec));
+    cgi_answer_json_done(obj.get(), 1);
 }
 
 template <vca_event_page Page>
