@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_event.h"
 #include "tests/analytics/analytics_e2e.h"
+#include "tests/analytics/vca_samples.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/analytics/VcaRecords.h"
 #include "webcgi/frontend/json.h"
@@ -193,8 +194,7 @@ TEST_F(SmartActions, RegionRoundOfAUser)
     EXPECT_STREQ(qv_json_get_string(qv_json_array_get(day0, 0), "startTime"), "08:00");
 
     // The camera's settings.
-    auto rec = std::make_unique<vca_event_info>();
-    std::memset(rec.get(), 0, sizeof *rec);
+    auto rec = vca_cleared<vca_event_info>();
     rec->enable = 1;
     rec->sensitivity = 60;
     std::memcpy(rec->region, "0,0;10,10", 10);

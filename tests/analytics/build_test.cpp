@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/analytics/vca_samples.h"
 #include "webcgi/event/analytics/VcaBuild.h"
 #include "webcgi/event/analytics/vca_coord.h"
 #include "webcgi/frontend/json.h"
@@ -115,8 +116,7 @@ TEST(VcaRegions, PolygonsFilledByRegionType)
         SCOPED_TRACE(c.type);
         auto req = parse("{\"regionType\": " + std::to_string(c.type) + ", \"regionScene\": 3, \"regionInfo\": " +
                          region_info() + "}");
-        auto rec = std::make_unique<vca_event_info>();
-        std::memset(rec.get(), 0, sizeof *rec);
+        auto rec = vca_cleared<vca_event_info>();
         ASSERT_EQ(cgi_set_vca_common_info(rec.get(), req.get()), 0);
         EXPECT_EQ(rec->regionType, c.type);
         EXPECT_EQ(rec->regionScene, 3);
@@ -135,8 +135,7 @@ TEST(VcaRegions, PolygonsFilledByRegionType)
     // The left/removed regions take their own flags and the same polygons.
     auto req = parse(R"({"regionType": 1, "regionInfo": [{"leftEnable": 1, "removeEnable": 2,
         "region": [{"polygonX": "a", "polygonY": "b"}, {"polygonX": "c"}]}]})");
-    auto lr = std::make_unique<vca_left_remove_info>();
-    std::memset(lr.get(), 0, sizeof *lr);
+    auto lr = vca_cleared<vca_left_remove_info>();
     ASSERT_EQ(cgi_set_left_remove_info(lr.get(), req.get()), 0);
     EXPECT_EQ(lr->regionInfo[0].leftEnable, 1);
     EXPECT_EQ(lr->regionInfo[0].removeEnable, 2);
@@ -208,20 +207,9 @@ TEST(VcaEvent, AWrongTypeRefusesTheRequest)
 
 TEST(VcaEvent, AnswersKeysInPageOrder)
 {
-    auto rec = std::make_unique<vca_event_info>();
-    std::memset(rec.get(), 0, sizeof *rec);
-    rec->channel = 3;
-    rec->enable = 1;
-    rec->sensitivity = 2;
-    rec->ignore_time = 4;
-    rec->objtype = 5;
-    rec->time = 6;
-    rec->size = 7;
-    rec->tracks = 8;
+    auto rec = vca_sample_event();
     std::memcpy(rec->region, "reg", 4);
     std::memset(rec->polygonX, 'x', sizeof rec->polygonX);  // no NUL in the field
-    std::memcpy(rec->polygonY, "py", 3);
-    rec->regionInfo[0].enable = 1;
     std::string px(64, 'x');
     struct {
         vca_event_page page;
@@ -334,8 +322,7 @@ TEST(VcaPeople, SetLowBytesLinesAndEnable)
 
 TEST(VcaPeople, AnswerArraysAndRaisedPositions)
 {
-    auto rec = std::make_unique<vca_people_info>();
-    std::memset(rec.get(), 0, sizeof *rec);
+    auto rec = vca_cleared<vca_people_info>();
     rec->width = 1920;
     rec->height = 1080;
     rec->osdType = 200;

@@ -7,6 +7,7 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_event.h"
 #include "tests/analytics/analytics_e2e.h"
+#include "tests/analytics/vca_samples.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/analytics/VcaRecords.h"
 #include "webcgi/frontend/json.h"
@@ -17,29 +18,9 @@ using VcaPages = AnalyticsE2E;
 
 const char *kDb = qvpath::kDatabase;
 
-std::unique_ptr<vca_event_info> event_record()
-{
-    auto r = std::make_unique<vca_event_info>();
-    std::memset(r.get(), 0, sizeof *r);
-    r->channel = 3;
-    r->enable = 1;
-    r->sensitivity = 2;
-    r->time = 6;
-    r->size = 7;
-    r->tracks = 8;
-    r->ignore_time = 4;
-    r->objtype = 5;
-    std::memcpy(r->region, "1,2;3,4", 8);
-    std::memcpy(r->polygonX, "px", 3);
-    std::memcpy(r->polygonY, "py", 3);
-    r->regionType = 2;
-    std::memcpy(r->regionInfo[0].polygon[0].polygonX, "hidden", 7);
-    return r;
-}
-
 TEST_F(VcaPages, QueriesAnswerTheFirstRecordInKeyOrder)
 {
-    std::string ev = bytes(*event_record());
+    std::string ev = bytes(*vca_sample_event());
     vca_line_info line;
     std::memset(&line, 0, sizeof line);
     line.enable = 1;
@@ -49,8 +30,7 @@ TEST_F(VcaPages, QueriesAnswerTheFirstRecordInKeyOrder)
     line.width = 1920;
     line.height = 1080;
     std::string line1 = bytes(line);
-    auto people = std::make_unique<vca_people_info>();
-    std::memset(people.get(), 0, sizeof *people);
+    auto people = vca_cleared<vca_people_info>();
     people->width = 704;
     people->height = 576;
     people->osdType = 9;
@@ -61,8 +41,7 @@ TEST_F(VcaPages, QueriesAnswerTheFirstRecordInKeyOrder)
     std::memset(&support, 0, sizeof support);
     support.support = 1;
     support.type = 4;
-    auto lr = std::make_unique<vca_left_remove_info>();
-    std::memset(lr.get(), 0, sizeof *lr);
+    auto lr = vca_cleared<vca_left_remove_info>();
     lr->sensitivity = 3;
     lr->left_enable = 1;
     lr->min_time = 10;

@@ -58,36 +58,32 @@ struct vca_in {
 #define VCA_INT(R, m, key) CGI_FIELD(R, m, key, 0, INT32_MIN, INT32_MAX)
 
 // The keys each vca_event_info page takes besides "chnid", "copyChn" and the per-region
-// part, in the order its query answers them.
+// part, in the order its query answers them. The region pages open with the region and
+// close with the object type and polygon.
+#define VCA_REGION_HEAD CGI_TEXT(vca_event_info, region, "region", 0), VCA_INT(vca_event_info, enable, "enable")
+#define VCA_REGION_TAIL                                                                                              \
+    VCA_INT(vca_event_info, objtype, "objtype"), CGI_TEXT(vca_event_info, polygonX, "polygonX", 0),                 \
+        CGI_TEXT(vca_event_info, polygonY, "polygonY", 0)
 constexpr cgi_field kRegionList[] = {
-    CGI_TEXT(vca_event_info, region, "region", 0),
-    VCA_INT(vca_event_info, enable, "enable"),
+    VCA_REGION_HEAD,
     VCA_INT(vca_event_info, sensitivity, "sensitivity"),
-    VCA_INT(vca_event_info, objtype, "objtype"),
-    CGI_TEXT(vca_event_info, polygonX, "polygonX", 0),
-    CGI_TEXT(vca_event_info, polygonY, "polygonY", 0),
+    VCA_REGION_TAIL,
 };
 constexpr cgi_field kMotionList[] = {
-    CGI_TEXT(vca_event_info, region, "region", 0),
-    VCA_INT(vca_event_info, enable, "enable"),
+    VCA_REGION_HEAD,
     VCA_INT(vca_event_info, sensitivity, "sensitivity"),
     VCA_INT(vca_event_info, ignore_time, "ignore_time"),
-    VCA_INT(vca_event_info, objtype, "objtype"),
-    CGI_TEXT(vca_event_info, polygonX, "polygonX", 0),
-    CGI_TEXT(vca_event_info, polygonY, "polygonY", 0),
+    VCA_REGION_TAIL,
 };
 constexpr cgi_field kTamperList[] = {
     VCA_INT(vca_event_info, enable, "enable"),
     VCA_INT(vca_event_info, sensitivity, "sensitivity"),
 };
 constexpr cgi_field kLoiteringList[] = {
-    CGI_TEXT(vca_event_info, region, "region", 0),
-    VCA_INT(vca_event_info, enable, "enable"),
+    VCA_REGION_HEAD,
     VCA_INT(vca_event_info, time, "time"),
     VCA_INT(vca_event_info, size, "size"),
-    VCA_INT(vca_event_info, objtype, "objtype"),
-    CGI_TEXT(vca_event_info, polygonX, "polygonX", 0),
-    CGI_TEXT(vca_event_info, polygonY, "polygonY", 0),
+    VCA_REGION_TAIL,
 };
 constexpr cgi_field kHumanList[] = {
     VCA_INT(vca_event_info, enable, "enable"),
@@ -248,6 +244,33 @@ const people_line_member kPeopleLineMembers[] = {
     VCA_LINE_MEMBER(autoResetHour),    VCA_LINE_MEMBER(autoResetMin),    VCA_LINE_MEMBER(autoResetSec),
 };
 
+
+// Clears rec, then reads the channel and the keys of a map.
+template <class R>
+void begin(vca_in &in, json_object *req, R *rec, const cgi_field_map *keys)
+{
+    std::memset(rec, 0, sizeof *rec);
+    rec->channel = in.num(req, "chnid");
+    if (keys)
+        in.fields(*keys, req, rec);
+}
+
+// Adds value under key, or releases it when there is no object to hold it.
+void put_member(json_object *obj, const char *key, json_object *value)
+{
+    if (obj && value)
+        json_object_object_add(obj, key, value);
+    else
+        json_object_put(value);
+}
+
+json_object *answer_of(const cgi_field_map &keys, const void *rec)
+{
+    json_object *obj = json_object_new_object();
+    cgi_fields_to_json(keys, rec, obj);
+    return obj;
+}
+
 } // namespace
 
 int32_t vca_event_query_code(vca_event_page page, int32_t type)
@@ -262,9 +285,8 @@ int vca_event_from_json(vca_event_page page, json_object *req, vca_event_info *r
     if (!req || !rec || !kind || !code)
         return -1;
     const event_page_desc &d = page_desc(page);
-    std::memset(rec, 0, sizeof *rec);
     vca_in in;
-    rec->channel = in.num(req, "chnid");
+    begin(in, req, rec, &d.keys);
     int32_t type = in.num(req, "type");
     *kind = d.kind;
     *code = d.set_code;
@@ -274,7 +296,6 @@ int vca_event_from_json(vca_event_page page, json_object *req, vca_event_info *r
         *kind = VCA_REGION_EXIT;
         *code = REQ_VCA_REGION_EXIT_SET;
     }
-    in.fields(d.keys, req, rec);
     if (d.regions && cgi_set_vca_common_info(rec, req) != 0)
         in.bad = true;
     in.text(req, "copyChn", rec->copyChn);
@@ -283,9 +304,7 @@ int vca_event_from_json(vca_event_page page, json_object *req, vca_event_info *r
 
 json_object *vca_event_answer(vca_event_page page, const vca_event_info &rec)
 {
-    json_object *obj = json_object_new_object();
-    cgi_fields_to_json(page_desc(page).keys, &rec, obj);
-    return obj;
+    return answer_of(page_desc(page).keys, &rec);
 }
 
 int cgi_set_vca_common_info(vca_event_info *rec, json_object *req)
@@ -335,9 +354,8 @@ int vca_line_from_json(json_object *req, vca_line_info *rec)
 {
     if (!req || !rec)
         return -1;
-    std::memset(rec, 0, sizeof *rec);
     vca_in in;
-    rec->channel = in.num(req, "chnid");
+    begin(in, req, rec, nullptr);
     rec->enable = in.num(req, "enable");
     rec->objtype = in.num(req, "objtype");
     in.text(req, "copyChn", rec->copyChn);
@@ -371,10 +389,7 @@ json_object *vca_line_answer(const vca_line_info &rec)
         cgi_put_str(o, "position", position_text(buf, x1, y1, x2, y2));
         json_object_array_add(lines, o);
     }
-    if (obj)
-        json_object_object_add(obj, "line", lines);
-    else
-        json_object_put(lines);
+    put_member(obj, "line", lines);
     cgi_put_int(obj, "enable", rec.enable);
     cgi_put_int(obj, "width", rec.width);
     cgi_put_int(obj, "height", rec.height);
@@ -386,11 +401,10 @@ int vca_people_from_json(json_object *req, vca_people_info *rec, bool *line_enab
 {
     if (!req || !rec || !line_enabled)
         return -1;
-    std::memset(rec, 0, sizeof *rec);
     *line_enabled = false;
     vca_in in;
-    rec->channel = in.num(req, "chnid");
-    in.fields(cgi_fields(kPeopleSetList, sizeof *rec), req, rec);
+    const cgi_field_map keys = cgi_fields(kPeopleSetList, sizeof *rec);
+    begin(in, req, rec, &keys);
     rec->osdType = static_cast<uint8_t>(in.num(req, "osdType"));
     json_object *total = qv_json_get(req, "totalAlarmThreshold");
     for (int k = 0; k < 4; k++)
@@ -437,10 +451,7 @@ json_object *vca_people_answer(const vca_people_info &rec)
         json_object *a = json_object_new_array();
         for (int i = 0; a && i < VCA_LINES; i++)
             json_object_array_add(a, json_object_new_int(m.get(rec.line[i])));
-        if (obj && a)
-            json_object_object_add(obj, m.key, a);
-        else
-            json_object_put(a);
+        put_member(obj, m.key, a);
     }
     json_object *pos = json_object_new_array();
     for (int i = 0; pos && i < VCA_LINES; i++) {
@@ -452,10 +463,7 @@ json_object *vca_people_answer(const vca_people_info &rec)
         position_text(buf, at_least_1(x1), at_least_1(y1), at_least_1(x2), at_least_1(y2));
         json_object_array_add(pos, json_object_new_string(buf));
     }
-    if (obj && pos)
-        json_object_object_add(obj, "position", pos);
-    else
-        json_object_put(pos);
+    put_member(obj, "position", pos);
     return obj;
 }
 
@@ -463,10 +471,8 @@ int vca_left_remove_from_json(json_object *req, vca_left_remove_info *rec)
 {
     if (!req || !rec)
         return -1;
-    std::memset(rec, 0, sizeof *rec);
     vca_in in;
-    rec->channel = in.num(req, "chnid");
-    in.fields(kLeftRemoveKeys, req, rec);
+    begin(in, req, rec, &kLeftRemoveKeys);
     if (cgi_set_left_remove_info(rec, req) != 0)
         in.bad = true;
     in.text(req, "copyChn", rec->copyChn);
@@ -475,19 +481,15 @@ int vca_left_remove_from_json(json_object *req, vca_left_remove_info *rec)
 
 json_object *vca_left_remove_answer(const vca_left_remove_info &rec)
 {
-    json_object *obj = json_object_new_object();
-    cgi_fields_to_json(kLeftRemoveKeys, &rec, obj);
-    return obj;
+    return answer_of(kLeftRemoveKeys, &rec);
 }
 
 int vca_settings_from_json(json_object *req, vca_settings_info *rec)
 {
     if (!req || !rec)
         return -1;
-    std::memset(rec, 0, sizeof *rec);
     vca_in in;
-    rec->channel = in.num(req, "chnid");
-    in.fields(kSettingsKeys, req, rec);
+    begin(in, req, rec, &kSettingsKeys);
     json_object *box = qv_json_array_get(qv_json_get(req, "position"), 0);
     const int32_t w = rec->width, h = rec->height;
     pair_from_web(w, h, in.num(box, "minStartX"), in.num(box, "minStartY"), &rec->minStartX, &rec->minStartY);
@@ -499,8 +501,7 @@ int vca_settings_from_json(json_object *req, vca_settings_info *rec)
 
 json_object *vca_settings_answer(const vca_settings_info &rec)
 {
-    json_object *obj = json_object_new_object();
-    cgi_fields_to_json(kSettingsKeys, &rec, obj);
+    json_object *obj = answer_of(kSettingsKeys, &rec);
     cgi_put_int(obj, "vcaType", rec.vcaType);
     struct pair {
         const char *kx, *ky;
@@ -522,10 +523,7 @@ json_object *vca_settings_answer(const vca_settings_info &rec)
         json_object_array_add(list, box);
     else
         json_object_put(box);
-    if (obj && list)
-        json_object_object_add(obj, "position", list);
-    else
-        json_object_put(list);
+    put_member(obj, "position", list);
     return obj;
 }
 
