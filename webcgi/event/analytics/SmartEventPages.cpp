@@ -6,7 +6,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb_event.h"
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/analytics/VcaHandlers.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/qvdb/qvdb_event.h"
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "common/paths.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/OnVideo.h"
