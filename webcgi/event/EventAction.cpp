@@ -13,6 +13,7 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
+#include "webcgi/event/alarm/Alarm.h"
 #include "webcgi/frontend/event_db.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -224,6 +225,8 @@ int save_all(void *ctx)
 
 void send_notice(const event_action_source &src, int id, uint64_t mask)
 {
+    if (src.notice == action_notice::none)
+        return;
     if (src.notice == action_notice::mask) {
         qv_set_bit(&mask, id, 1);
         cgi_core_notify_chn_mask(src.dispatcher, src.notice_code, mask);
@@ -435,6 +438,73 @@ const event_action_source kSmartEventActions = {
     action_notice::mask,
     REQ_SMART_EVENT_MASK_CHANGED,
     on_video_ipc_callback,
+};
+
+// ---- Alarm inputs ----
+
+const event_action_source kAlarmInActions = {
+    QVDB_KIND_ALARM_IN,
+    sizeof(alarm_in_info),
+    action_row_layout{
+        static_cast<int16_t>(offsetof(alarm_in_info, id)),
+        static_cast<int16_t>(offsetof(alarm_in_info, tri_mask)),
+        static_cast<int16_t>(offsetof(alarm_in_info, triChannels)),
+        {static_cast<int16_t>(offsetof(alarm_in_info, triChnAlarms[0])),
+         static_cast<int16_t>(offsetof(alarm_in_info, triChnAlarms[1]))},
+        static_cast<int16_t>(offsetof(alarm_in_info, tri_channels_pic)),
+        static_cast<int16_t>(offsetof(alarm_in_info, enable)),
+        static_cast<int16_t>(offsetof(alarm_in_info, triAlarms)),
+        static_cast<int16_t>(offsetof(alarm_in_info, interval)),
+        static_cast<int16_t>(offsetof(alarm_in_info, audioId)),
+        static_cast<int16_t>(offsetof(alarm_in_info, email_interval)),
+        static_cast<int16_t>(offsetof(alarm_in_info, email_pic_enable)),
+        static_cast<int16_t>(offsetof(alarm_in_info, ptz_interval)),
+        static_cast<int16_t>(offsetof(alarm_in_info, alarmout_interval)),
+        static_cast<int16_t>(offsetof(alarm_in_info, white_interval)),
+        static_cast<int16_t>(offsetof(alarm_in_info, warning_light_interval)),
+        static_cast<int16_t>(offsetof(alarm_in_info, http_notification_interval)),
+    },
+    kActionAllKeys & ~action_bit(action_key::enable),
+    "alarmId",
+    QVDB_ALARM_INPUTS - 1,
+    {QVDB_ALARMIN_EFFECTIVE_SCHE, QVDB_ALARMIN_AUDIBLE_SCHE, QVDB_ALARMIN_EMAIL_SCHE, QVDB_ALARMIN_PTZ_SCHE},
+    "alarmin_whiteled_esche",
+    "alarm_in_white_led_params",
+    "alarmin_warning_light_esche",
+    "alarm_in_warning_light_params",
+    "alarmin_http_notification_sche",
+    "alarmin_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_ALARM_IN,
+    action_copy::none,
+    action_notice::none,
+    REQ_ALARM_IN_MASK_CHANGED,
+    on_alarm_ipc_callback,
+};
+
+const event_action_source kCameraAlarmInActions = {
+    QVDB_KIND_ALARM_CHN_IN_EVENT,
+    sizeof(event_action_info),
+    action_layout_of<event_action_info>(),
+    kActionAllKeys & ~action_bit(action_key::enable),
+    "chnid",
+    QVDB_ALARM_CHANNELS - 1,
+    {QVDB_ALARM_CHNIN_EFFECTIVE_SCHE, QVDB_ALARM_CHNIN_AUDIBLE_SCHE, QVDB_ALARM_CHNIN_MAIL_SCHE,
+     QVDB_ALARM_CHNIN_PTZ_SCHE},
+    "alarm_chnIn%d_whiteled_esche",
+    "alarm_chnIn%d_white_led_params",
+    "alarm_chnIn%d_warning_light_esche",
+    "alarm_chnIn%d_warning_light_params",
+    "alarm_chnIn%d_http_notification_sche",
+    "alarm_chnIn%d_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_CHN_ALARM_IN,
+    action_copy::none,
+    action_notice::none,
+    REQ_CAMERA_ALARM_IN_MASK_CHANGED,
+    on_alarm_ipc_callback,
 };
 
 int event_action_table(const char *pattern, int sub, char (&out)[64])

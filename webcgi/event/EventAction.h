@@ -104,6 +104,7 @@ constexpr action_row_layout action_layout_of()
 enum class action_notice : uint8_t {
     channel, // one 32-bit source number
     mask,    // event_chn_mask: the copied sources and the source itself
+    none,    // the page sends one notice for everything it changed
 };
 
 // Whether the saver copies the source's actions to the sources of its copy mask.
@@ -138,6 +139,11 @@ struct event_action_source {
 
 extern const event_action_source kMotionActions;
 extern const event_action_source kSmartEventActions;
+// The recorder's alarm inputs (source = input 0..15, the row alarm_in_info) and the
+// cameras' alarm inputs (source = channel, sub = alarm index 0..3). Their pages copy and
+// notify once for all they changed, and name the source outside the action object.
+extern const event_action_source kAlarmInActions;
+extern const event_action_source kCameraAlarmInActions;
 
 // Saves the action object of one source (its number under src.id_key, absent reading as
 // 0) and sub, taking the keys of src.keys & keys: schedules, white-LED, warning-light and

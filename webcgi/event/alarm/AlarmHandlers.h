@@ -1,0 +1,45 @@
+#pragma once
+// Handlers and decoders of the alarm module's tables.
+
+#include <json-c/json.h>
+
+#include <cstdint>
+
+#include "webcgi/event/alarm/AlarmRecords.h"
+
+// Recorder outputs and simple input pages.
+void on_get_alarm_outputs(char *data);
+void on_get_alarm_output(char *data);
+void on_set_alarm_output(char *data);
+void on_get_alarm_inputs(char *data);
+void on_get_alarm_input(char *data);
+void on_set_alarm_input(char *data);
+void on_set_alarm_input_basic(char *data);
+void on_set_alarm_input_action(char *data);
+void on_set_alarm_output_state(char *data);
+// Names and the manual camera output switch.
+void on_get_all_alarmout_names(char *data);
+void on_get_all_alarmin_names(char *data);
+void on_set_camera_alarm_output_state(char *data);
+// Camera alarm inputs and outputs.
+void on_get_camera_alarm_input(char *data);
+void on_set_camera_alarm_input(char *data);
+void on_get_camera_alarm_output(char *data);
+void on_set_camera_alarm_output(char *data);
+// Recorder alarm-input actions.
+void on_get_nvr_alarm_input(char *data);
+void on_set_nvr_alarm_input(char *data);
+
+void on_get_camera_alarm_input_cb(int count, const void *payload);
+void on_get_camera_alarm_output_cb(int count, const void *payload);
+
+// Shared by the module's pages.
+namespace alarm_page {
+// The integer under key: 0 and *out when a JSON integer in [min, max], 1 when absent (out
+// untouched), -1 otherwise (a non-number is never read as 0).
+int get_int(json_object *obj, const char *key, int64_t min, int64_t max, int32_t *out);
+void answer_ok();
+// Copy targets named by the first count elements of arr (bounded by its length): JSON
+// integers 0..last other than self.
+uint64_t copy_targets(json_object *req, const char *arr_key, const char *count_key, int last, int self);
+} // namespace alarm_page
