@@ -39,7 +39,8 @@ int run_tool(const char *tool, std::vector<std::string> args, std::string *out)
     for (auto &a : cmd)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    return qv_run_capture(argv.data(), out);
+    // A whole dump grows with every module's default rows: keep all of it.
+    return qv_run_capture(argv.data(), out, 16u << 20);
 }
 
 TEST(QvdbTools, InitSeedsAndDumpPrints)
