@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "webcgi/event/alarm/AlarmHandlers.h"
+#include "webcgi/frontend/event_action.h"
 #include "webcgi/frontend/fields.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -83,6 +84,34 @@ uint64_t copy_targets(json_object *req, const char *arr_key, const char *count_k
             mask |= 1ULL << target;
     }
     return mask;
+}
+
+size_t bounded(int32_t count, size_t bound, json_object *arr)
+{
+    size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    if (n > bound)
+        n = bound;
+    size_t len = qv_json_array_len(arr);
+    return n < len ? n : len;
+}
+
+bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt, uint64_t *copy_mask)
+{
+    *chnid = 0;
+    if (!req || get_int(req, "chnid", 0, QVDB_ALARM_CHANNELS - 1, chnid) < 0 ||
+        get_int(req, "alarmCnt", INT32_MIN, INT32_MAX, alarm_cnt) != 0)
+        return false;
+    *copy_mask = get_copy_flag_by_json(req, "copyChn", "copyCnt") & ~(1ULL << *chnid);
+    return true;
+}
+
+void answer_alarm_list(json_object *obj, json_object *list)
+{
+    if (obj && list)
+        json_object_object_add(obj, "alarm", list);
+    else
+        json_object_put(list);
+    cgi_answer_json_done(obj, 1);
 }
 
 } // namespace alarm_page

@@ -176,16 +176,6 @@ struct camera_input_edit {
     uint64_t copy_mask;
 };
 
-// Loops over a request array stop at the smallest of the count, the bound and its length.
-size_t bounded(int32_t count, size_t bound, json_object *arr)
-{
-    size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    if (n > bound)
-        n = bound;
-    size_t len = qv_json_array_len(arr);
-    return n < len ? n : len;
-}
-
 // One dialog element: the model saves input a's actions (reading the row it changes);
 // an interval switches the row's enable to 2; then input a is copied to the channels.
 int save_camera_input(camera_input_edit &e, json_object *dialog, int32_t a)
@@ -232,14 +222,6 @@ int edit_camera_inputs(void *ctx)
             return -1;
     }
     return 0;
-}
-
-// Reads "chnid" (absent: 0) and the required "alarmCnt" of a camera terminal's set.
-bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt)
-{
-    *chnid = 0;
-    return req && get_int(req, "chnid", 0, QVDB_ALARM_CHANNELS - 1, chnid) >= 0 &&
-           get_int(req, "alarmCnt", INT32_MIN, INT32_MAX, alarm_cnt) == 0;
 }
 
 } // namespace
@@ -325,23 +307,15 @@ void on_get_camera_alarm_input_cb(int count, const void *payload)
             event_action_answer({&kCameraAlarmInActions, i, rec.chnid, &row, nullptr}, kCameraInAnswerKeys, el);
         json_object_array_add(list, el);
     }
-    if (obj && list)
-        json_object_object_add(obj.get(), "alarm", list);
-    else
-        json_object_put(list);
-    cgi_answer_json_done(obj.get(), 1);
+    answer_alarm_list(obj.get(), list);
 }
 
 void on_set_camera_alarm_input(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     camera_input_edit e{req.get(), 0, 0, 0};
-    if (!camera_set_request(req.get(), &e.chnid, &e.alarm_cnt)) {
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        return;
-    }
-    e.copy_mask = get_copy_flag_by_json(req.get(), "copyChn", "copyCnt") & ~(1ULL << e.chnid);
-    if (qvdb_transaction(kDb, edit_camera_inputs, &e) != 0) {
+    if (!camera_set_request(req.get(), &e.chnid, &e.alarm_cnt, &e.copy_mask) ||
+        qvdb_transaction(kDb, edit_camera_inputs, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

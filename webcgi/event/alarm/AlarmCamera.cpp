@@ -27,15 +27,6 @@ struct camera_output_edit {
     uint64_t copy_mask;
 };
 
-size_t bounded(int32_t count, size_t bound, json_object *arr)
-{
-    size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    if (n > bound)
-        n = bound;
-    size_t len = qv_json_array_len(arr);
-    return n < len ? n : len;
-}
-
 int edit_camera_outputs(void *ctx)
 {
     camera_output_edit &e = *static_cast<camera_output_edit *>(ctx);
@@ -179,24 +170,15 @@ void on_get_camera_alarm_output_cb(int count, const void *payload)
             json_object_object_add(el, "effective", get_schedule_json_object(ws.get()));
         json_object_array_add(list, el);
     }
-    if (obj && list)
-        json_object_object_add(obj.get(), "alarm", list);
-    else
-        json_object_put(list);
-    cgi_answer_json_done(obj.get(), 1);
+    answer_alarm_list(obj.get(), list);
 }
 
 void on_set_camera_alarm_output(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     camera_output_edit e{req.get(), 0, 0, 0};
-    if (!req || get_int(req.get(), "chnid", 0, QVDB_ALARM_CHANNELS - 1, &e.chnid) < 0 ||
-        get_int(req.get(), "alarmCnt", INT32_MIN, INT32_MAX, &e.alarm_cnt) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        return;
-    }
-    e.copy_mask = get_copy_flag_by_json(req.get(), "copyChn", "copyCnt") & ~(1ULL << e.chnid);
-    if (qvdb_transaction(kDb, edit_camera_outputs, &e) != 0) {
+    if (!camera_set_request(req.get(), &e.chnid, &e.alarm_cnt, &e.copy_mask) ||
+        qvdb_transaction(kDb, edit_camera_outputs, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

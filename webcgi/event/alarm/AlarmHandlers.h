@@ -3,6 +3,7 @@
 
 #include <json-c/json.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "webcgi/event/alarm/AlarmRecords.h"
@@ -42,4 +43,11 @@ void answer_ok();
 // Copy targets named by the first count elements of arr (bounded by its length): JSON
 // integers 0..last other than self.
 uint64_t copy_targets(json_object *req, const char *arr_key, const char *count_key, int last, int self);
+// Loops over a request array stop at the smallest of the count, the bound and its length.
+size_t bounded(int32_t count, size_t bound, json_object *arr);
+// A camera terminal set's "chnid" (absent: 0, else a JSON integer 0..63), required
+// "alarmCnt", and its copy channels other than itself. false: the JSON error is due.
+bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt, uint64_t *copy_mask);
+// Adds list as "alarm" to obj, answers obj and raises the flag (a decoder's last step).
+void answer_alarm_list(json_object *obj, json_object *list);
 } // namespace alarm_page
