@@ -75,6 +75,7 @@ TEST_F(Alarm, RecorderInputActionsAreStoredAndAnswered)
         expect_json_error(post("/6026", bad));
         expect_json_error(post("/6027", bad));
     }
+    expect_json_error(post("/6027", R"({"alarmId": 3, "alarmType": "1"})"));
     EXPECT_EQ(requests(REQ_ALARM_IN_MASK_CHANGED).size(), 1u);
 }
 
@@ -312,7 +313,7 @@ TEST_F(Alarm, CameraInputSetCountsAndRefusals)
     EXPECT_EQ(mask_request(reqs, REQ_CAMERA_ALARM_IN_MASK_CHANGED), 1u << 3);
 
     for (const char *bad : {R"({"chnid": 3})", R"({"chnid": 64, "alarmCnt": 1})", R"({"chnid": 1, "alarmCnt": "1"})",
-                            "{"})
+                            R"({"chnid": 1, "alarmCnt": 1, "alarm": [{"alarmType": "1"}]})", "{"})
         expect_json_error(post("/6025", bad));
     {
         DbLocked lock(root->path(kDb));

@@ -80,7 +80,7 @@ TEST_F(Alarm, OutputEditWithOnlyTheIdAndItsRefusals)
     auto reqs = requests();
     EXPECT_EQ(codes(reqs), (std::vector<int>{REQ_ALARM_OUT_CHANGED, REQ_OP_LOG_BATCH_ADD}));
 
-    for (const char *bad : {R"({})", R"({"alarmId": 4})", R"({"alarmId": "x"})", "{"})
+    for (const char *bad : {R"({})", R"({"alarmId": 4})", R"({"alarmId": "x"})", "{", R"({"alarmId": 1, "enable": "1"})"})
         expect_text(post("/6022", bad), "CGI ERROR");
     {
         DbLocked lock(root->path(kDb));

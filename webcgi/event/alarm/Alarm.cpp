@@ -86,6 +86,15 @@ uint64_t copy_targets(json_object *req, const char *arr_key, const char *count_k
     return mask;
 }
 
+bool ints_or_absent(json_object *obj, std::initializer_list<const char *> keys)
+{
+    int32_t v;
+    for (const char *k : keys)
+        if (get_int(obj, k, INT32_MIN, INT32_MAX, &v) < 0)
+            return false;
+    return true;
+}
+
 size_t bounded(int32_t count, size_t bound, json_object *arr)
 {
     size_t n = count > 0 ? static_cast<size_t>(count) : 0;
@@ -101,8 +110,20 @@ bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt, ui
     if (!req || get_int(req, "chnid", 0, QVDB_ALARM_CHANNELS - 1, chnid) < 0 ||
         get_int(req, "alarmCnt", INT32_MIN, INT32_MAX, alarm_cnt) != 0)
         return false;
+    // The elements' numbers go to the core service: each must be an integer where present.
+    json_object *alarms = qv_json_get(req, "alarm");
+    for (size_t i = 0, n = bounded(*alarm_cnt, QVDB_CHN_ALARM_INPUTS, alarms); i < n; i++)
+        if (!ints_or_absent(qv_json_array_get(alarms, i), {"alarmEnable", "alarmType", "delayTime"}))
+            return false;
     *copy_mask = get_copy_flag_by_json(req, "copyChn", "copyCnt") & ~(1ULL << *chnid);
     return true;
+}
+
+void finish_camera_set(int set_code, const void *rec, int size, int notice_code, uint64_t mask)
+{
+    cgi_core_notify(on_alarm_ipc_callback, set_code, rec, size);
+    cgi_core_notify_chn_mask(on_alarm_ipc_callback, notice_code, mask);
+    answer_ok();
 }
 
 void answer_alarm_list(json_object *obj, json_object *list)

@@ -248,7 +248,8 @@ void on_set_nvr_alarm_input(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     nvr_input_edit e{req.get(), nullptr, 0, 0};
-    if (!req || get_int(req.get(), "alarmId", 0, QVDB_ALARM_INPUTS - 1, &e.id) < 0) {
+    if (!req || get_int(req.get(), "alarmId", 0, QVDB_ALARM_INPUTS - 1, &e.id) < 0 ||
+        !ints_or_absent(req.get(), {"alarmType", "linkageAction", "disarmActionMask", "copyCnt"})) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
@@ -330,7 +331,5 @@ void on_set_camera_alarm_input(char *data)
         set.entry[i].type = qv_json_get_int(el, "alarmType");
     }
     set.chn_mask = e.copy_mask | (1ULL << e.chnid);
-    cgi_core_notify(on_alarm_ipc_callback, REQ_CAMERA_ALARM_IN_SET, &set, static_cast<int>(sizeof set));
-    cgi_core_notify_chn_mask(on_alarm_ipc_callback, REQ_CAMERA_ALARM_IN_MASK_CHANGED, set.chn_mask);
-    answer_ok();
+    finish_camera_set(REQ_CAMERA_ALARM_IN_SET, &set, static_cast<int>(sizeof set), REQ_CAMERA_ALARM_IN_MASK_CHANGED, set.chn_mask);
 }

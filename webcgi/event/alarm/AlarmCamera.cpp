@@ -191,9 +191,7 @@ void on_set_camera_alarm_output(char *data)
         set.entry[i].type = qv_json_get_int(qv_json_array_get(alarms, i), "alarmType");
     }
     set.chn_mask = e.copy_mask | (1ULL << e.chnid);
-    cgi_core_notify(on_alarm_ipc_callback, REQ_CAMERA_ALARM_OUT_SET, &set, static_cast<int>(sizeof set));
-    cgi_core_notify_chn_mask(on_alarm_ipc_callback, REQ_CAMERA_ALARM_OUT_MASK_CHANGED, set.chn_mask);
-    answer_ok();
+    finish_camera_set(REQ_CAMERA_ALARM_OUT_SET, &set, static_cast<int>(sizeof set), REQ_CAMERA_ALARM_OUT_MASK_CHANGED, set.chn_mask);
 }
 
 void on_set_camera_alarm_output_state(char *data)

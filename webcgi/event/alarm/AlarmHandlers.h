@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "webcgi/event/alarm/AlarmRecords.h"
 
@@ -43,11 +44,16 @@ void answer_ok();
 // Copy targets named by the first count elements of arr (bounded by its length): JSON
 // integers 0..last other than self.
 uint64_t copy_targets(json_object *req, const char *arr_key, const char *count_key, int last, int self);
+// false when one of keys is present in obj but not a JSON integer (refused, never read as 0).
+bool ints_or_absent(json_object *obj, std::initializer_list<const char *> keys);
 // Loops over a request array stop at the smallest of the count, the bound and its length.
 size_t bounded(int32_t count, size_t bound, json_object *arr);
 // A camera terminal set's "chnid" (absent: 0, else a JSON integer 0..63), required
 // "alarmCnt", and its copy channels other than itself. false: the JSON error is due.
 bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt, uint64_t *copy_mask);
+// The end of a camera terminal set: the set record to the core service, the mask notice
+// of the channels concerned, "OK".
+void finish_camera_set(int set_code, const void *rec, int size, int notice_code, uint64_t mask);
 // Adds list as "alarm" to obj, answers obj and raises the flag (a decoder's last step).
 void answer_alarm_list(json_object *obj, json_object *list);
 } // namespace alarm_page

@@ -251,6 +251,7 @@ void on_set_alarm_output(char *data)
     JsonPtr req = cgi_web_json(data);
     output_edit e{req.get(), 0, 0};
     if (!req || get_int(req.get(), "alarmId", 0, QVDB_ALARM_OUTPUTS - 1, &e.id) != 0 ||
+        !ints_or_absent(req.get(), {"enable", "type", "durationTime", "copyCnt"}) ||
         qvdb_transaction(kDb, edit_output, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
