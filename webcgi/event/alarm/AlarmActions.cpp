@@ -12,7 +12,7 @@
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_lookup.h"
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/alarm/Alarm.h"
 #include "webcgi/event/alarm/AlarmHandlers.h"

@@ -10,7 +10,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
-#include "platform/qvstd/qvstd.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/alarm/Alarm.h"
 #include "webcgi/event/alarm/AlarmHandlers.h"
 #include "webcgi/frontend/handler.h"
