@@ -11,6 +11,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_anpr.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/alarm/Alarm.h"
@@ -634,4 +635,65 @@ int copy_warning_light_effective_schedules(const char *db, const week_schedule *
                                            uint64_t mask)
 {
     return copy_whiteled_effective_schedules(db, s, key, mask);
+}
+
+// ---- Licence-plate modes ----
+
+namespace {
+
+// Table-keyed parts of a plate mode: black, white, and the visitor tables for every other
+// mode (the plate event's among them), spelt as they are stored.
+#define ANPR_SOURCE(SCHE, LED_LIST, HTTP_LIST, PTZ_BASE)                                                           \
+    {                                                                                                            \
+        "anpr_event", sizeof(event_action_info), action_layout_of<event_action_info>(),                          \
+            kActionAllKeys & ~action_bit(action_key::enable), "chnid", 63,                                       \
+            {SCHE "_effective_sche", SCHE "_audible_sche", SCHE "_mail_sche", SCHE "_ptz_sche"},                 \
+            LED_LIST "_whiteled_esche", LED_LIST "_white_led_params", LED_LIST "_warning_light_esche",           \
+            LED_LIST "_warning_light_params", HTTP_LIST "_mode_http_notification_sche",                          \
+            HTTP_LIST "_mode_http_notification_params", "warningLight", "warningLightInfo", PTZ_BASE,             \
+            action_copy::none, action_notice::none, 0, on_video_ipc_callback                                     \
+    }
+
+// PTZ rows are of type ptz_type + mode: 15, 16, 17 for the lists; the plate event's fall to
+// the visitor list's 17 with its other table-keyed parts.
+#define ANPR_PTZ_BASE 15
+
+} // namespace
+
+const event_action_source kAnprActions[4] = {
+    ANPR_SOURCE("lpr_event", "lpr_vistor", "lpr_visitor", ANPR_PTZ_BASE + 3),
+    ANPR_SOURCE("lpr_black", "lpr_black", "lpr_black", ANPR_PTZ_BASE),
+    ANPR_SOURCE("lpr_white", "lpr_white", "lpr_white", ANPR_PTZ_BASE),
+    ANPR_SOURCE("lpr_visitor", "lpr_vistor", "lpr_visitor", ANPR_PTZ_BASE),
+};
+
+int save_anpr_dialog_data(json_object *dialog, event_action_info *row, int mode, int chnid, int *stored)
+{
+    if (stored)
+        *stored = -1;
+    if (!dialog || !row || !json_object_is_type(dialog, json_type_object) || mode < QVDB_ANPR_MODE_MIN ||
+        mode > QVDB_ANPR_MODE_MAX || chnid < 0 || chnid > 63)
+        return 0;
+    json_object_object_add(dialog, "chnid", json_object_new_int(chnid));
+    uint32_t keys = kActionAllKeys;
+    if (qv_json_get(dialog, "enable"))
+        keys |= action_bit(action_key::enable);
+    const event_action_source &src = kAnprActions[mode + 1];
+    event_action_source with_enable = src;
+    with_enable.keys = src.keys | (keys & action_bit(action_key::enable));
+    int flag = event_action_save(with_enable, mode, dialog, 0, keys, stored);
+    std::memset(row, 0, sizeof *row);
+    read_anpr_event(kDb, row, chnid, mode);
+    return flag;
+}
+
+json_object *get_anpr_schedule(int chnid, int mode, int kind)
+{
+    static int (*const kReaders[4])(const char *, week_schedule *, int, int) = {
+        read_anpr_audible_schedule, read_anpr_mail_schedule, read_anpr_ptz_schedule, read_anpr_effective_schedule};
+    auto s = std::make_unique<week_schedule>();
+    std::memset(s.get(), 0, sizeof *s);
+    if (kind >= 0 && kind < 4)
+        kReaders[kind](kDb, s.get(), chnid, mode);
+    return get_schedule_json_object(s.get());
 }

@@ -205,6 +205,25 @@ int write_warning_light_effective_schedule(const char *db, const week_schedule *
 int copy_warning_light_effective_schedules(const char *db, const week_schedule *s, const event_table_key *key,
                                            uint64_t mask);
 
+// ---- Licence-plate modes: -1 the plate event, 0 black, 1 white, 2 visitor list ----
+
+// The plate modes' sources, mode m at [m + 1]. The sub of each is the mode; the plate event
+// keeps its table-keyed parts and PTZ rows with the visitor list's.
+extern const event_action_source kAnprActions[4];
+
+// Saves the action object of plate mode (-1..2) on channel chnid (the page names the
+// channel outside the object; it is put into the object). "enable" is taken only when the
+// object holds it. The action row is written when a row key was present or PTZ rows were
+// stored, and *row gets the row as stored (or as it was). No notice is sent. Returns 0 for
+// a null dialog or row or a mode or channel out of range, else the saver's result;
+// *stored as event_action_save's.
+int save_anpr_dialog_data(json_object *dialog, event_action_info *row, int mode, int chnid,
+                          int *stored = nullptr);
+
+// One schedule of a plate mode as its JSON form (caller owns it): kind 0 audible, 1 e-mail,
+// 2 PTZ, 3 effective; any other kind gives the empty schedule.
+json_object *get_anpr_schedule(int chnid, int mode, int kind);
+
 #define REQ_MOTION_CHANGED 1403
 #define REQ_MOTION_MASK_CHANGED 1410
 #define REQ_SMART_EVENT_MASK_CHANGED 1412

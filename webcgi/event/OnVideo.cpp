@@ -11,6 +11,7 @@
 #include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/event/analytics/VcaHandlers.h"
 #include "webcgi/event/analytics/VcaRecords.h"
+#include "webcgi/event/lpr/LprHandlers.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
 #include "common/text.h"
@@ -80,19 +81,30 @@ const WebResEntry kVideoWebRes[] = {
     {"/6171", on_set_vca_leftremove, web_right::smart_analysis},
     {"/6172", on_get_vca_leftremove, web_right::smart_analysis},
     {"/6173", on_delete_privacy_mask, web_right::camera},
+    {"/6180", on_set_anpr_mode_params, web_right::smart_analysis},
+    {"/6179", on_get_anpr_mode_params, web_right::smart_analysis},
+    {"/6181", on_get_anpr_settings, web_right::smart_analysis},
+    {"/6182", on_set_anpr_settings, web_right::smart_analysis},
+    {"/6183", on_set_anpr_del_lpr_plate, web_right::smart_analysis},
+    {"/6184", on_set_anpr_add_lpr_plate, web_right::smart_analysis},
+    {"/6185", on_set_anpr_update_lpr_plate, web_right::smart_analysis},
+    {"/6186", on_get_anpr_support_anpr, web_right::smart_analysis},
+    {"/6189", on_get_ipc_zoom_state, web_right::smart_analysis},
+    {"/6190", on_get_ipc_anpr_wildcards, web_right::smart_analysis},
+    {"/6191", on_set_ipc_anpr_wildcards, web_right::smart_analysis},
 };
 
 // Every answer the module's waited requests bring back. A decoded answer's size is its
 // decoder's record, so the two cannot drift apart. Answers to requests sent without
 // waiting have no row and are dropped.
 const cgi_answer kVideoAnswers[] = {
-    {6207, 228, nullptr},
-    {6208, 4, nullptr},
+    {6207, sizeof(anpr_wildcards), on_get_ipc_anpr_wildcards_cb},
+    {6208, sizeof(int32_t), on_set_ipc_anpr_wildcards_cb},
     {6209, 628, nullptr},
     {6210, 4, nullptr},
     {6211, 356, nullptr},
     {6212, 4, nullptr},
-    {6215, 12, nullptr},
+    {6215, sizeof(ipc_zoom_state), on_get_ipc_zoom_state_cb},
     {6220, 28448, nullptr},
     {6221, 4, nullptr},
     {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
@@ -126,9 +138,9 @@ const cgi_answer kVideoAnswers[] = {
     {8257, sizeof(vca_support_info), on_get_vca_support_cb},
     {8259, sizeof(vca_settings_info), on_get_vca_settings_cb, 3000},
     {8268, sizeof(vca_left_remove_info), on_get_vca_leftremove_cb},
-    {8289, 5496, nullptr},
-    {8290, 4, nullptr},
-    {8293, 12, nullptr},
+    {8289, sizeof(anpr_settings), on_get_anpr_settings_cb},
+    {8290, sizeof(int32_t), on_set_anpr_settings_cb},
+    {8293, sizeof(anpr_support_info), on_get_anpr_support_cb},
     {8353, 4, nullptr},
     {8373, 20, nullptr},
     {8374, 4, nullptr},
