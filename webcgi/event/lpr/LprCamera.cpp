@@ -113,13 +113,16 @@ constexpr cgi_field kWildcardsList[] = {
 };
 constexpr cgi_field_map kWildcards = cgi_fields(kWildcardsList, sizeof(anpr_wildcards));
 
-// Fills up to n records of an array of objects; a missing element leaves its record zero.
+// Fills up to n records of an array of objects; a missing or null element leaves its
+// record zero.
 template <class T>
 int records_from_json(json_object *arr, const cgi_field_map &map, T *recs, size_t n)
 {
-    for (size_t i = 0; i < n && i < qv_json_array_len(arr); i++)
-        if (cgi_fields_from_json(map, qv_json_array_get(arr, i), &recs[i]) != 0)
+    for (size_t i = 0; i < n && i < qv_json_array_len(arr); i++) {
+        json_object *el = qv_json_array_get(arr, i);
+        if (el && cgi_fields_from_json(map, el, &recs[i]) != 0)
             return -1;
+    }
     return 0;
 }
 
@@ -235,7 +238,8 @@ int anpr_wildcards_from_json(json_object *obj, anpr_wildcards *out)
     for (size_t i = 0; i < ANPR_WILDCARDS && i < qv_json_array_len(arr); i++) {
         wildcard w;
         std::memset(&w, 0, sizeof w);
-        if (cgi_fields_from_json(kWildcard, qv_json_array_get(arr, i), &w) != 0)
+        json_object *el = qv_json_array_get(arr, i);
+        if (el && cgi_fields_from_json(kWildcard, el, &w) != 0)
             return -1;
         out->enable[i] = w.enable;
         out->cr_count[i] = w.cr_count;

@@ -1,0 +1,157 @@
+// Plate lists end to end: batches of each operation, the decoding of plates, the answer
+// kinds, and the list file as SQLite sees it.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_anpr.h"
+#include "tests/lpr/lpr_e2e.h"
+
+namespace {
+
+const char *const kListDb = qvpath::kAnprDatabase;
+
+// The list file starts empty in every test.
+class Plates : public LprPages {
+protected:
+    void SetUp() override
+    {
+        LprPages::SetUp();
+        qvdb_close_all();
+        std::remove(root->path(kListDb).c_str());
+    }
+};
+
+// Type of the entry of plate, "-" when there is none.
+std::string entry(const char *plate)
+{
+    anpr_list_item it;
+    std::memset(&it, 0, sizeof it);
+    if (read_anpr_list_plate(kListDb, &it, plate) != 0)
+        return "-";
+    EXPECT_STREQ(it.plate, plate);
+    return it.type;
+}
+
+int entries()
+{
+    anpr_list_item items[64];
+    int n = -1;
+    return read_anpr_lists(kListDb, items, 64, &n) == 0 ? n : -1;
+}
+
+std::string add_body(int cnt, const std::string &plates)
+{
+    return R"({"cnt": )" + std::to_string(cnt) + R"(, "plate": [)" + plates + "]}";
+}
+
+TEST_F(Plates, AddTakesCountAndArrayTogether)
+{
+    struct Case {
+        int cnt;
+        const char *plates;
+        const char *answer;  // null: the JSON error
+    } cases[] = {
+        {0, R"(["black", "A1"])", nullptr},
+        {10001, R"(["black", "A1"])", nullptr},
+        {1, R"(["black", "A1"], ["white", "A2"])", R"({"count": 1})"},
+        {10000, R"(["black", "B1"])", R"({"count": 1})"},
+        {5, R"(["black", "C1"], ["white", "C2"], ["vistor", "C3"])", R"({"count": 3})"},
+        {3, R"(["black", "%25"], ["black", ""], ["white", "%"])", R"({"count": 2})"},  // "" is no key
+        {2, "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.plates);
+        CgiAnswer a = post("/6184", add_body(c.cnt, c.plates));
+        if (c.answer)
+            expect_json(a, c.answer);
+        else
+            expect_json_error(a);
+    }
+    EXPECT_EQ(entry("A1"), "black");
+    EXPECT_EQ(entry("A2"), "-");
+    EXPECT_EQ(entry("C3"), "vistor");
+    EXPECT_EQ(entry("%"), "white");  // "%25" decoded, then replaced by the later "%"
+    EXPECT_EQ(entries(), 6);
+    for (const char *bad : {R"({"cnt": "1", "plate": [["b", "X"]]})", "x", ""})
+        expect_json_error(post("/6184", bad));
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Plates, PlatesAreCutThenDecoded)
+{
+    // 80 characters: the first 63 are kept, then decoded ("%41" -> "A"); the escape cut at
+    // character 63 stays as written.
+    std::string plate = std::string(57, 'x') + "%41%4" + std::string(80 - 62, 'y');
+    expect_json(post("/6184", add_body(2, R"(["white", ")" + plate + R"("], ["blacklist-longer-than-15", "%E4%BA%AC%41"])")),
+                R"({"count": 2})");
+    EXPECT_EQ(entry((std::string(57, 'x') + "A%4y").c_str()), "white");
+    EXPECT_EQ(entry("\xe4\xba\xac" "A"), "blacklist-longe");
+}
+
+TEST_F(Plates, DeleteAndItsAnswerKinds)
+{
+    expect_json(post("/6184", add_body(3, R"(["black", "D1"], ["black", "D 2"], ["white", "D3"])")),
+                R"({"count": 3})");
+    expect_text(post("/6183", R"({"cnt": 3, "plate": ["D1", "D%202"]})"), "OK");
+    EXPECT_EQ(entry("D1"), "-");
+    EXPECT_EQ(entry("D 2"), "-");
+    EXPECT_EQ(entry("D3"), "white");
+    expect_text(post("/6183", R"({"cnt": 1, "plate": ["nothing"]})"), "OK");
+    for (const char *bad : {R"({"cnt": 0, "plate": ["D3"]})", R"({"cnt": 10001, "plate": ["D3"]})",
+                            R"({"cnt": 1, "plate": []})", R"({"cnt": 1})"})
+        expect_text_error(post("/6183", bad));
+    for (const char *bad : {"x", ""})
+        expect_json_error(post("/6183", bad));
+    EXPECT_EQ(entry("D3"), "white");
+}
+
+TEST_F(Plates, UpdateMovesAnEntryAndKeepsItWhenTheNewPlateCannotBeStored)
+{
+    expect_json(post("/6184", add_body(3, R"(["black", "E1"], ["white", "E2"], ["black", "E3"])")),
+                R"({"count": 3})");
+    // To a plate without an entry, and onto one that has an entry.
+    expect_text(post("/6185", R"({"cnt": 2, "plate": [["E1", "visitor", "N%31"], ["E2", "black", "E3"]]})"), "OK");
+    EXPECT_EQ(entry("E1"), "-");
+    EXPECT_EQ(entry("N1"), "visitor");
+    EXPECT_EQ(entry("E2"), "-");
+    EXPECT_EQ(entry("E3"), "black");
+    EXPECT_EQ(entries(), 2);
+    // A new plate that decodes to nothing is no key: the old entry stays, the page is told.
+    expect_text_error(post("/6185", R"({"cnt": 1, "plate": [["N1", "white", ""]]})"));
+    EXPECT_EQ(entry("N1"), "visitor");
+    expect_text(post("/6185", R"({"cnt": 1, "plate": []})"), "OK");
+    expect_json_error(post("/6185", ""));
+    for (const char *bad : {"x", R"({"cnt": 0})", R"({"cnt": 10001})"})
+        expect_text_error(post("/6185", bad));
+}
+
+TEST_F(Plates, ListFileIsSoundForSqlite)
+{
+    expect_json(post("/6184", add_body(4, R"(["black", "F1"], ["white", "F2"], ["white", "F1"], ["v", "F3"])")),
+                R"({"count": 4})");
+    expect_text(post("/6185", R"({"cnt": 1, "plate": [["F3", "black", "F4"]]})"), "OK");
+    const std::string file = root->path(kListDb);
+    qvdb_close_all();
+    std::string cmd = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                      "print(c.execute('PRAGMA integrity_check').fetchone()[0]); "
+                      "print(c.execute(\\\"SELECT count(*), count(DISTINCT name) FROM qv_named_rows WHERE "
+                      "kind='anpr_list'\\\").fetchone())\" '" +
+                      file + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char out[256] = {};
+    size_t n = fread(out, 1, sizeof out - 1, p);
+    pclose(p);
+    EXPECT_EQ(std::string(out, n), "ok\n(3, 3)\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+} // namespace
