@@ -199,7 +199,7 @@ TEST_F(LprPages, SettingsSetWithoutPasswordKeepsTheCamerasOne)
     // The unwaited 1208 is answered at once (with a failure, which must not become the
     // page's answer), the preliminary query only later (within the shortened wait).
     answer(REQ_CAMERA_ANPR_FORMAT_SET, fc_bytes(int32_t{1}));
-    rule(fc_answer(REQ_ANPR_SETTINGS_GET, fc_bytes(camera_settings()), 15));
+    rule(fc_answer(REQ_ANPR_SETTINGS_GET, fc_bytes(camera_settings()), 2));
     answer(REQ_ANPR_SETTINGS_SET, fc_bytes(int32_t{0}));
     CgiAnswer a = post("/6182", settings_body("", R"(, "formatData": {"chnid": 4, "filter": 1})"));
     EXPECT_TRUE(a.complete);

@@ -19,13 +19,20 @@ std::atomic<bool> g_have_capture{false};
 
 } // namespace
 
+void lpr_expect(int answer_code, lpr_answer_use use)
+{
+    // A new wait forgets the last capture; the end of a wait keeps it for the handler.
+    if (answer_code != 0)
+        g_have_capture.store(false, std::memory_order_relaxed);
+    g_use.store(static_cast<uint8_t>(use), std::memory_order_relaxed);
+    g_awaited.store(answer_code, std::memory_order_release);
+}
+
 int lpr_call(int code, const void *payload, int len, int err_kind, lpr_answer_use use)
 {
-    g_have_capture.store(false, std::memory_order_relaxed);
-    g_use.store(static_cast<uint8_t>(use), std::memory_order_relaxed);
-    g_awaited.store(code + 5000, std::memory_order_release);
+    lpr_expect(code + 5000, use);
     int rc = cgi_core_call(on_video_ipc_callback, code, payload, len, err_kind);
-    g_awaited.store(0, std::memory_order_release);
+    lpr_expect(0, lpr_answer_use::write);
     return rc;
 }
 

@@ -18,6 +18,9 @@ enum class lpr_answer_use : uint8_t {
 // none came writes the error answer of err_kind. Returns the flag.
 int lpr_call(int code, const void *payload, int len, int err_kind, lpr_answer_use use = lpr_answer_use::write);
 
+// Names the answer the next waited request awaits (0: none); lpr_call does it itself.
+void lpr_expect(int answer_code, lpr_answer_use use);
+
 // For decoders: whether answer code is the one awaited, for the given use.
 bool lpr_awaited(int answer_code, lpr_answer_use use);
 

@@ -18,35 +18,25 @@ namespace {
 const char *const kListDb = qvpath::kAnprDatabase;
 constexpr int kBatchMax = 10000;
 
-// The plate list request: its "cnt" (1..10000) and up to that many elements of "plate",
-// the first missing one ending the batch.
+enum class batch_check { ok, unparsed, count };
+
+// The plate list request and its batch.
 struct plate_batch {
     JsonPtr req;
     json_object *plates = nullptr;
     int n = 0;
 };
 
-enum class batch_check { ok, unparsed, count };
-
 batch_check read_batch(char *data, plate_batch *b)
 {
     b->req = cgi_web_json(data);
     if (!b->req)
         return batch_check::unparsed;
-    json_object *cnt = qv_json_get(b->req.get(), "cnt");
-    int32_t count = 0;
-    if (!cnt || cgi_json_int_in(cnt, 1, kBatchMax, &count) != 0)
-        return batch_check::count;
-    b->plates = qv_json_get(b->req.get(), "plate");
-    size_t have = qv_json_array_len(b->plates);
-    b->n = static_cast<int>(have < static_cast<size_t>(count) ? have : static_cast<size_t>(count));
-    for (int i = 0; i < b->n; i++)
-        if (!qv_json_array_get(b->plates, static_cast<size_t>(i))) {
-            b->n = i;
-            break;
-        }
-    return batch_check::ok;
+    b->n = anpr_plate_batch(b->req.get(), &b->plates);
+    return b->n < 0 ? batch_check::count : batch_check::ok;
 }
+
+json_object *element(const plate_batch &b, int i) { return qv_json_array_get(b.plates, static_cast<size_t>(i)); }
 
 // A text element (an element of another type reads as ""), cut to the field and then
 // decoded: a plate travels URL-encoded.
@@ -76,6 +66,42 @@ item_block new_items(int n)
 
 } // namespace
 
+int anpr_plate_batch(json_object *req, json_object **plates)
+{
+    json_object *cnt = qv_json_get(req, "cnt");
+    int32_t count = 0;
+    *plates = nullptr;
+    if (!cnt || cgi_json_int_in(cnt, 1, kBatchMax, &count) != 0)
+        return -1;
+    *plates = qv_json_get(req, "plate");
+    size_t have = qv_json_array_len(*plates);
+    int n = static_cast<int>(have < static_cast<size_t>(count) ? have : static_cast<size_t>(count));
+    for (int i = 0; i < n; i++)
+        if (!qv_json_array_get(*plates, static_cast<size_t>(i)))
+            return i;
+    return n;
+}
+
+void anpr_plate_from_json(json_object *el, plate_form form, anpr_list_item *item, char (&old_plate)[64])
+{
+    std::memset(item, 0, sizeof *item);
+    old_plate[0] = '\0';
+    switch (form) {
+    case plate_form::plate:
+        element_text(el, item->plate, true);
+        break;
+    case plate_form::type_plate:
+        element_text(qv_json_array_get(el, 0), item->type, false);
+        element_text(qv_json_array_get(el, 1), item->plate, true);
+        break;
+    case plate_form::old_type_plate:
+        element_text(qv_json_array_get(el, 0), old_plate, true);
+        element_text(qv_json_array_get(el, 1), item->type, false);
+        element_text(qv_json_array_get(el, 2), item->plate, true);
+        break;
+    }
+}
+
 void on_set_anpr_del_lpr_plate(char *data)
 {
     plate_batch b;
@@ -89,8 +115,9 @@ void on_set_anpr_del_lpr_plate(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
+    char unused[64];
     for (int i = 0; i < b.n; i++)
-        element_text(qv_json_array_get(b.plates, static_cast<size_t>(i)), items[i].plate, true);
+        anpr_plate_from_json(element(b, i), plate_form::plate, &items[i], unused);
     cgi_answer_stored(delete_anpr_lists(kListDb, items.get(), b.n));
 }
 
@@ -104,11 +131,10 @@ void on_set_anpr_add_lpr_plate(char *data)
     }
     // A plate that decodes to nothing cannot be a key: its element is left out.
     int kept = 0;
+    char unused[64];
     for (int i = 0; i < b.n; i++) {
-        json_object *el = qv_json_array_get(b.plates, static_cast<size_t>(i));
         anpr_list_item &it = items[kept];
-        element_text(qv_json_array_get(el, 0), it.type, false);
-        element_text(qv_json_array_get(el, 1), it.plate, true);
+        anpr_plate_from_json(element(b, i), plate_form::type_plate, &it, unused);
         if (it.plate[0])
             kept++;
         else
@@ -140,13 +166,9 @@ void on_set_anpr_update_lpr_plate(char *data)
     // keeps the old one, and the page is told.
     int failed = 0;
     for (int i = 0; i < b.n; i++) {
-        json_object *el = qv_json_array_get(b.plates, static_cast<size_t>(i));
         char old_plate[64];
         anpr_list_item item;
-        std::memset(&item, 0, sizeof item);
-        element_text(qv_json_array_get(el, 0), old_plate, true);
-        element_text(qv_json_array_get(el, 1), item.type, false);
-        element_text(qv_json_array_get(el, 2), item.plate, true);
+        anpr_plate_from_json(element(b, i), plate_form::old_type_plate, &item, old_plate);
         if (change_anpr_list(kListDb, old_plate, &item) != 0)
             failed++;
     }
