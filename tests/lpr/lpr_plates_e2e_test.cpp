@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_anpr.h"
 #include "tests/lpr/lpr_e2e.h"
+#include "webcgi/event/lpr/LprRecords.h"
+#include "webcgi/frontend/json.h"
 
 namespace {
 
@@ -152,6 +155,73 @@ TEST_F(Plates, ListFileIsSoundForSqlite)
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Plates, AFullBatchIsOneTransaction)
+{
+    // The largest batch the pages may send; one plate without a key refuses it whole.
+    std::vector<anpr_list_item> items(10000);
+    for (size_t i = 0; i < items.size(); i++) {
+        std::memset(&items[i], 0, sizeof items[i]);
+        std::snprintf(items[i].plate, sizeof items[i].plate, "P%05zu", i);
+        std::strcpy(items[i].type, "white");
+    }
+    items.back().plate[0] = '\0';
+    EXPECT_EQ(write_anpr_list_replace_batch(kListDb, items.data(), 10000), -1);
+    EXPECT_EQ(entries(), 0);
+    std::strcpy(items.back().plate, "P09999");
+    ASSERT_EQ(write_anpr_list_replace_batch(kListDb, items.data(), 10000), 0);
+    EXPECT_EQ(count_rows(root->path(kListDb), "SELECT count(*) FROM qv_named_rows WHERE kind='anpr_list'"), 10000);
+    ASSERT_EQ(delete_anpr_lists(kListDb, items.data(), 9999), 0);
+    EXPECT_EQ(entry("P09999"), "white");
+    EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(Plates, ScenarioBlackListOnChannelTwo)
+{
+    // Black-list actions on channel 2, read back as the page shows them.
+    expect_text(post("/6180", R"({"chnid": 2, "mode": 0, "enable": 1, "dialog": {"triAlarms": 1, "interval": 30,
+        "effective": [[["00:00", "24:00", 1]]]}})"),
+                "OK");
+    CgiAnswer a = post("/6179", R"({"chnid": 2, "mode": 0})");
+    JsonPtr got(json_tokener_parse(a.body.c_str()));
+    ASSERT_TRUE(got) << a.body;
+    EXPECT_EQ(qv_json_get_int(got.get(), "enable"), 1);
+    EXPECT_EQ(qv_json_get_int(got.get(), "interval"), 30);
+
+    // Three plates, one renamed, one deleted.
+    expect_json(post("/6184", add_body(3, R"(["black", "AB%20123"], ["black", "CD-456"], ["black", "EF789"])")),
+                R"({"count": 3})");
+    expect_text(post("/6185", R"({"cnt": 1, "plate": [["CD-456", "black", "CD-457"]]})"), "OK");
+    expect_text(post("/6183", R"({"cnt": 1, "plate": ["EF789"]})"), "OK");
+    EXPECT_EQ(entry("AB 123"), "black");
+    EXPECT_EQ(entry("CD-457"), "black");
+    EXPECT_EQ(entry("CD-456"), "-");
+    EXPECT_EQ(entry("EF789"), "-");
+    EXPECT_EQ(entries(), 2);
+
+    // The detection settings, read and saved back without the password the page never sees.
+    anpr_settings cam;
+    std::memset(&cam, 0, sizeof cam);
+    cam.chnid = 2;
+    cam.enable = 1;
+    std::strcpy(cam.post_http_password, "kept");
+    answer(REQ_ANPR_SETTINGS_GET, fc_bytes(cam));
+    answer(REQ_ANPR_SETTINGS_SET, fc_bytes(int32_t{0}));
+    a = post("/6181", R"({"chnid": 2})");
+    got.reset(json_tokener_parse(a.body.c_str()));
+    ASSERT_TRUE(got) << a.body;
+    EXPECT_STREQ(qv_json_get_string(got.get(), "post_http_password"), "");
+    json_object_object_add(got.get(), "confidence", json_object_new_int(90));
+    expect_text(post("/6182", json_object_to_json_string(got.get())), "OK");
+
+    auto reqs = requests();
+    EXPECT_EQ(codes(reqs), (std::vector<int>{REQ_ANPR_MODE_CHANGED, REQ_ANPR_SETTINGS_GET, REQ_ANPR_SETTINGS_GET,
+                                             REQ_ANPR_SETTINGS_SET}));
+    anpr_settings sent = one_request<anpr_settings>(reqs, REQ_ANPR_SETTINGS_SET);
+    EXPECT_STREQ(sent.post_http_password, "kept");
+    EXPECT_EQ(sent.confidence, 90);
+    EXPECT_EQ(sent.enable, 1);
 }
 
 } // namespace

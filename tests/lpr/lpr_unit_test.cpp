@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/qvstd/qvstd_url.h"
+#include "webcgi/event/OnVideo.h"
 #include "webcgi/event/lpr/LprHandlers.h"
 #include "webcgi/frontend/json.h"
 
@@ -96,6 +97,22 @@ TEST(AnprWildcards, FromFormatData)
         EXPECT_EQ(anpr_wildcards_from_json(b.get(), &w), -1) << bad;
     }
     EXPECT_EQ(anpr_wildcards_from_json(nullptr, &w), -1);
+}
+
+TEST(LprTable, EveryPlatePathNeedsTheAnalyticsRight)
+{
+    int found = 0;
+    for (int i = 0; i < video_module.resource_count; i++) {
+        const WebResEntry &e = video_module.resources[i];
+        for (const char *p : {"/6180", "/6179", "/6181", "/6182", "/6183", "/6184", "/6185", "/6186", "/6189",
+                              "/6190", "/6191"})
+            if (std::strcmp(e.path, p) == 0) {
+                found++;
+                EXPECT_EQ(e.right, web_right::smart_analysis) << p;
+                EXPECT_EQ(e.upload, web_upload::refused) << p;
+            }
+    }
+    EXPECT_EQ(found, 11);
 }
 
 } // namespace
