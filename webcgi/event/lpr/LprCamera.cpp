@@ -304,7 +304,8 @@ void on_get_anpr_settings_cb(int count, const void *payload)
         lpr_capture_settings(*rec);
         cgi_callback_done(1);
     } else if (lpr_awaited(REQ_ANPR_SETTINGS_GET + 5000, lpr_answer_use::write)) {
-        cgi_answer_json_done(anpr_settings_to_json(*rec), 1);
+        JsonPtr obj(anpr_settings_to_json(*rec));
+        cgi_answer_json_done(obj.get(), 1);
     }
 }
 
@@ -321,11 +322,11 @@ void on_get_ipc_zoom_state_cb(int count, const void *payload)
     ipc_zoom_state z;
     if (!lpr_awaited(REQ_CAMERA_ZOOM_STATE_GET + 5000, lpr_answer_use::write) || !cgi_first_record(count, payload, &z))
         return;
-    json_object *obj = json_object_new_object();
-    cgi_put_int(obj, "chnid", z.chnid);
-    cgi_put_int(obj, "state", z.state);
-    cgi_put_int(obj, "zoomNumber", z.zoomNumber);
-    cgi_answer_json_done(obj, 1);
+    JsonPtr obj(json_object_new_object());
+    cgi_put_int(obj.get(), "chnid", z.chnid);
+    cgi_put_int(obj.get(), "state", z.state);
+    cgi_put_int(obj.get(), "zoomNumber", z.zoomNumber);
+    cgi_answer_json_done(obj.get(), 1);
 }
 
 void on_get_ipc_anpr_wildcards(char *data) { channel_query(data, REQ_CAMERA_ANPR_FORMAT_GET); }
@@ -336,8 +337,8 @@ void on_get_ipc_anpr_wildcards_cb(int count, const void *payload)
     if (!lpr_awaited(REQ_CAMERA_ANPR_FORMAT_GET + 5000, lpr_answer_use::write) ||
         !cgi_first_record(count, payload, &w))
         return;
-    json_object *obj = json_object_new_object();
-    cgi_fields_to_json(kWildcards, &w, obj);
+    JsonPtr obj(json_object_new_object());
+    cgi_fields_to_json(kWildcards, &w, obj.get());
     wildcard list[ANPR_WILDCARDS];
     for (int i = 0; i < ANPR_WILDCARDS; i++) {
         list[i].enable = w.enable[i];
@@ -345,8 +346,8 @@ void on_get_ipc_anpr_wildcards_cb(int count, const void *payload)
         std::memcpy(list[i].format, w.format[i], sizeof list[i].format);
     }
     if (obj)
-        json_object_object_add(obj, "wildcards", records_to_json(kWildcard, list, ANPR_WILDCARDS));
-    cgi_answer_json_done(obj, 1);
+        json_object_object_add(obj.get(), "wildcards", records_to_json(kWildcard, list, ANPR_WILDCARDS));
+    cgi_answer_json_done(obj.get(), 1);
 }
 
 void on_set_ipc_anpr_wildcards(char *data)

@@ -191,9 +191,9 @@ void on_get_anpr_support_cb(int count, const void *payload)
     anpr_support_info s;
     if (!lpr_awaited(REQ_ANPR_SUPPORT_GET + 5000, lpr_answer_use::write) || !cgi_first_record(count, payload, &s))
         return;
-    json_object *obj = json_object_new_object();
-    cgi_put_int(obj, "chnid", s.chnid);
-    cgi_put_int(obj, "vca_support", s.support);
-    cgi_put_int(obj, "vca_version", s.version);
-    cgi_answer_json_done(obj, 1);
+    JsonPtr obj(json_object_new_object());
+    cgi_put_int(obj.get(), "chnid", s.chnid);
+    cgi_put_int(obj.get(), "vca_support", s.support);
+    cgi_put_int(obj.get(), "vca_version", s.version);
+    cgi_answer_json_done(obj.get(), 1);
 }
