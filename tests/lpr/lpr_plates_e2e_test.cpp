@@ -157,6 +157,43 @@ TEST_F(Plates, ListFileIsSoundForSqlite)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Another writer holds a database file past the busy timeout: the pages' writes fail.
+struct HeldDatabase {
+    sqlite3 *raw = nullptr;
+    explicit HeldDatabase(const std::string &file)
+    {
+        EXPECT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~HeldDatabase()
+    {
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+};
+
+TEST_F(Plates, AFailedDatabaseWriteIsNotAnsweredAsSuccess)
+{
+    expect_json(post("/6184", add_body(1, R"(["black", "G1"])")), R"({"count": 1})");
+    CgiAnswer add, change, mode;
+    {
+        HeldDatabase held(root->path(kListDb));
+        add = post("/6184", add_body(1, R"(["white", "G2"])"));
+        change = post("/6185", R"({"cnt": 1, "plate": [["G1", "white", "G3"]]})");
+    }
+    {
+        HeldDatabase held(root->path(qvpath::kDatabase));
+        mode = post("/6180", R"({"chnid": 1, "mode": 1, "enable": 1})");
+    }
+    expect_json_error(add);
+    expect_text_error(change);
+    expect_text_error(mode);
+    EXPECT_EQ(entry("G1"), "black");
+    EXPECT_EQ(entry("G2"), "-");
+    EXPECT_EQ(entry("G3"), "-");
+    EXPECT_TRUE(requests().empty());  // no notice of a change that was not stored
+}
+
 TEST_F(Plates, AFullBatchIsOneTransaction)
 {
     // The largest batch the pages may send; one plate without a key refuses it whole.

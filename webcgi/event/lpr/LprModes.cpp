@@ -58,9 +58,11 @@ void on_set_anpr_mode_params(char *data)
     event_action_info row;
     int stored = 0;
     save_anpr_dialog_data(dialog, &row, mode, chn, &stored);
-
-    anpr_mode_notice notice = {chn, mode};
-    cgi_core_notify(on_video_ipc_callback, REQ_ANPR_MODE_CHANGED, &notice, static_cast<int>(sizeof notice));
+    // Announced also when nothing changed, but not when the database refused the change.
+    if (stored == 0) {
+        anpr_mode_notice notice = {chn, mode};
+        cgi_core_notify(on_video_ipc_callback, REQ_ANPR_MODE_CHANGED, &notice, static_cast<int>(sizeof notice));
+    }
     cgi_answer_stored(stored);
 }
 
