@@ -13,6 +13,7 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_system.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/test_root.h"
 #include "tools/fake_core/fake_core.h"
@@ -47,13 +48,15 @@ int main(int argc, char **argv)
         rounds = 1;
     TestRoot root;
     setenv("QV_SIM_ROOT", root.dir.c_str(), 1);
-    if (qvdb_init_file(qvpath::kDatabase) != 0) {
+    // The session belongs to an enabled administrator, as the access gate requires.
+    if (qvdb_init_file(qvpath::kDatabase) != 0 ||
+        write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3") != 0) {
         std::fprintf(stderr, "cannot create the database: %s\n", qvdb_last_error());
         return 1;
     }
     qvdb_close_all();
     char sid[CGI_SESSION_ID_LEN + 1];
-    if (cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 1, 0, 0, sid) != 0) {
+    if (cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, sid) != 0) {
         std::fprintf(stderr, "cannot create a session\n");
         return 1;
     }

@@ -229,7 +229,7 @@ TEST_F(LprPages, SettingsSetWithoutAWholeCameraRecordSendsNothing)
 TEST_F(LprPages, SettingsSetDialogWritesThePlateEventSchedule)
 {
     answer(REQ_ANPR_SETTINGS_SET, fc_bytes(int32_t{1}));
-    expect_text(post("/6182", R"({"chnid": 6, "post_http_password": "p", "dialog": {"effective": )" +
+    expect_text(post("/6182", R"({"chnid": 6, "post_http_password": "p", "dialog": {"enable": 1, "effective": )" +
                                   schedule_json("10:00") + "}}"),
                 "FAILED");
     week_schedule ws;

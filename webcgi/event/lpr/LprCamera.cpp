@@ -275,6 +275,9 @@ void on_set_anpr_settings(char *data)
     rec->chnid = chn;
 
     if (json_object *dialog = qv_json_get(req.get(), "dialog")) {
+        // The plate event's switch is the settings' own "enable", not a key of its actions.
+        if (json_object_is_type(dialog, json_type_object))
+            json_object_object_del(dialog, "enable");
         event_action_info row;
         save_anpr_dialog_data(dialog, &row, QVDB_ANPR_MODE_MIN, chn);
     }
