@@ -315,8 +315,10 @@ FILE *open_export_file(const log_export_result &res, std::string *real)
         return nullptr;
     *real = qv_path(dev.c_str());
     int fd = ::open(real->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        real->clear();
         return nullptr;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         ::close(fd);

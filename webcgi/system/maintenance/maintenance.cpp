@@ -116,7 +116,8 @@ void on_restore_device(char *data)
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
     cgi_core_notify(on_system_ipc_callback, REQ_FACTORY_RESTORE, &req, sizeof req);
     cgi_core_notify(on_system_ipc_callback, REQ_FACTORY_RESTORE_DONE, nullptr, 0);
-    send_restart();
+    cgi_send_op_log(on_system_ipc_callback, OP_LOG_SUB_RESTORE, OP_LOG_PARAM_SYSTEM, -1);
+    cgi_core_notify(on_system_ipc_callback, REQ_SYSTEM_REBOOT, nullptr, 0);
 }
 
 // ---- Configuration export, download, import ----
