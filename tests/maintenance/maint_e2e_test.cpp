@@ -67,7 +67,7 @@ TEST_F(Maint, ExportDownloadImportRunTheToolWithArgv)
     expect_silent(get("/1013", ""));  // nothing left to download
 
     put_file("/tmp/cgic A1", "profile bytes\n");
-    expect_text(post("/1008", "/tmp/cgic A1 & x=1"), "OK");
+    expect_text(post("/1008", root->path("/tmp/cgic A1") + " & x=1"), "OK");
     EXPECT_EQ(slurp("/tmp/tool.argv"), "-e /tmp\n-i /tmp/cgic A1\n");
     EXPECT_FALSE(exists("/tmp/cgic A1"));
     EXPECT_FALSE(exists(qvpath::kImportSnapshot));
@@ -98,8 +98,10 @@ TEST_F(Maint, ImportRefusesPathsWithoutRunningTheTool)
         SCOPED_TRACE(path);
         if (std::strchr(path, '"') || std::strchr(path, '$') || std::strchr(path, '`') || std::strchr(path, '\\'))
             put_file(path, "x");
-        expect_text(post("/1008", path), "CGI ERROR");
+        expect_text(post("/1008", root->path(path)), "CGI ERROR");
     }
+    put_file("/etc/profile.bin", "p");
+    expect_text(post("/1008", "/etc/profile.bin"), "CGI ERROR");
     EXPECT_FALSE(exists("/tmp/tool.argv"));
     EXPECT_TRUE(requests().empty());
 }
@@ -119,7 +121,7 @@ TEST_F(Maint, FailingImportPutsEveryRowBack)
     ASSERT_EQ(db_dump(), before);
     put_file("/tmp/import_fails", "");
     put_file("/tmp/cgicB2", "bad profile");
-    expect_text(post("/1008", "/tmp/cgicB2"), "CGI ERROR");
+    expect_text(post("/1008", root->path("/tmp/cgicB2")), "CGI ERROR");
     EXPECT_EQ(slurp("/tmp/tool.argv"), "-i /tmp/cgicB2\n") << "the stub ran";
     qvdb_close_all();
     EXPECT_EQ(db_dump(), before);

@@ -175,20 +175,23 @@ void on_download_config(char *)
 
 namespace {
 
-// The upload's device path when it is one the import may hand to the tool: directly in
-// /tmp, no "..", none of '"', '$', '`', '\\' nor a control character, a regular non-empty
-// file under the size bound.
-bool import_path_ok(const std::string &path)
+// The stored upload's name when the text the front end passed names one the import may
+// hand to the tool: a file directly in /tmp (the front end stores uploads there and passes
+// the real path), no "..", none of '"', '$', '`', '\\' nor a control character, a regular
+// non-empty file under the size bound.
+bool import_upload_name(const std::string &text, std::string *name)
 {
-    std::string name;
-    if (!directly_in_tmp(path, &name) || path.find("..") != std::string::npos)
+    std::string dir = qv_path(qvpath::kTmpDir) + "/";
+    if (text.compare(0, dir.size(), dir) != 0 || text.find("..") != std::string::npos)
         return false;
-    for (unsigned char c : path)
+    *name = text.substr(dir.size());
+    if (name->empty() || name->find('/') != std::string::npos)
+        return false;
+    for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f || c == '"' || c == '$' || c == '`' || c == '\\')
             return false;
     struct stat st;
-    std::string real = qv_path(path.c_str());
-    return ::lstat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < kImportMax;
+    return ::lstat(text.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < kImportMax;
 }
 
 } // namespace
@@ -198,23 +201,24 @@ void on_import_config(char *data)
     if (!data)
         return;
     // The front end passes the stored upload's path and the query as "path & query".
-    std::string path = data;
-    size_t amp = path.find(" & ");
+    std::string real = data;
+    size_t amp = real.find(" & ");
     if (amp != std::string::npos)
-        path.resize(amp);
-    if (!import_path_ok(path)) {
+        real.resize(amp);
+    std::string name;
+    if (!import_upload_name(real, &name)) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
     // The tool writes the running configuration: a copy taken first is put back whole
     // when the tool fails, so a half-applied profile never stays.
-    std::string real = qv_path(path.c_str());
     if (qvdb_snapshot_save(qvpath::kDatabase, qvpath::kImportSnapshot) != 0) {
         ::unlink(real.c_str());
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    const char *argv[] = {qvpath::kProfileTool, "-i", path.c_str(), nullptr};
+    std::string device = std::string(qvpath::kTmpDir) + "/" + name;
+    const char *argv[] = {qvpath::kProfileTool, "-i", device.c_str(), nullptr};
     int rc = qv_run(argv);
     ::unlink(real.c_str());
     if (rc != 0) {
