@@ -91,5 +91,8 @@ void on_set_auto_reboot(char *data);
 
 // Shared: a key that is absent reads as 0, an integer as itself; anything else fails (-1).
 int maint_int_or_zero(json_object *obj, const char *key, int32_t *out);
+// A host name holds only letters, digits, "." and "-" (it reaches DHCP and the core's
+// configuration files as it stands).
+bool maint_host_name_ok(const char *name);
 // A "0"/"1" text as a channel mask: bit n for "1" at n; the first other character ends it.
 uint64_t maint_mask_from_bits(const char *text);

@@ -24,16 +24,6 @@ int param_text_number(const char *key, const char *def)
     return std::atoi(buf);
 }
 
-bool host_name_ok(const char *s)
-{
-    for (; *s; s++) {
-        char c = *s;
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
-            return false;
-    }
-    return true;
-}
-
 struct general_change {
     json_object *req;
     display_output_info row;
@@ -137,7 +127,7 @@ int check_general_info(json_object *obj)
     if (cgi_check_keys(obj, rules) != 0 || qv_json_get_int(obj, "audioVolume") % 10 != 0)
         return -1;
     json_object *host = qv_json_get(obj, "hostname");
-    if (!json_object_is_type(host, json_type_string) || !host_name_ok(json_object_get_string(host)))
+    if (!json_object_is_type(host, json_type_string) || !maint_host_name_ok(json_object_get_string(host)))
         return -1;
     // Optional keys: absent reads as 0, present must be an integer.
     int32_t v;

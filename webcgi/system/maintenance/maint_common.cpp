@@ -27,3 +27,13 @@ uint64_t maint_mask_from_bits(const char *text)
             mask |= uint64_t{1} << n;
     return mask;
 }
+
+bool maint_host_name_ok(const char *name)
+{
+    for (; name && *name; name++) {
+        char c = *name;
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
+            return false;
+    }
+    return true;
+}

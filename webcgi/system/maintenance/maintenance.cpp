@@ -323,16 +323,6 @@ void on_get_system_info_cb(int count, const void *payload)
 
 namespace {
 
-bool host_name_chars(const char *s)
-{
-    for (; *s; s++) {
-        char c = *s;
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'))
-            return false;
-    }
-    return true;
-}
-
 struct identity_change {
     const char *host;
     int32_t device_id;
@@ -362,7 +352,7 @@ int check_system_info(json_object *obj)
         return -1;
     char host[128];
     cgi_web_get_text(obj, "hostName", host);
-    return host[0] && host_name_chars(host) ? 0 : -1;
+    return host[0] && maint_host_name_ok(host) ? 0 : -1;
 }
 
 
