@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/text.h"
 #include "tests/maintenance/maint_e2e.h"
@@ -206,11 +210,23 @@ TEST_F(LogE2E, ExportOnlyReadsAndRemovesAPlainFile)
         "endTime": "2026-01-02T04:00:00", "curPageNum": 1})"));
 }
 
-TEST_F(LogE2E, ExportProbeFollowsTheMarker)
+TEST_F(LogE2E, ExportProbeSaysOkWhileAnExportWaits)
 {
     expect_text(get("/1022", ""), "NO");
-    put_file(qvpath::kLogExportMarker, "");
-    expect_text(get("/1022", ""), "OK");
+    put_file("/tmp/slow.bin", export_file({}, 0));
+    // The answer comes after the (shortened) wait: the marker stays for the whole wait and
+    // goes with it.
+    rule(fc_answer(REQ_LOG_EXPORT, bytes_of(export_answer("/tmp/slow.bin")), 1500));
+    std::thread exporter([this] { EXPECT_TRUE(post("/1003", kExport).complete); });
+    std::string seen = "NO";
+    for (int i = 0; i < 100 && seen != "OK"; i++)
+        seen = get("/1022", "").body;
+    exporter.join();
+    EXPECT_EQ(seen, "OK");
+    expect_text(get("/1022", ""), "NO");
+    struct stat st;
+    ASSERT_EQ(::stat(root->path(qvpath::kLogExportDir).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(LogE2E, TypeListFollowsTheOemType)

@@ -100,8 +100,9 @@ int log_parse_time(const char *text, char sep, int32_t *out)
     if (!end || *end != '\0')
         return -1;
     tmv.tm_isdst = -1;
-    time_t t = mktime(&tmv);
-    if (t == static_cast<time_t>(-1) || t < INT32_MIN || t > INT32_MAX)
+    // Through 64 bits: time_t is 32-bit on the target, and the record's field is.
+    int64_t t = static_cast<int64_t>(mktime(&tmv));
+    if (t == -1 || t < INT32_MIN || t > INT32_MAX)
         return -1;
     *out = static_cast<int32_t>(t);
     return 0;
