@@ -18,6 +18,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/OnSystem.h"
 #include "webcgi/system/maintenance/MaintHandlers.h"
+#include "webcgi/system/network/net_platform.h"
 
 namespace {
 
@@ -348,13 +349,8 @@ void on_log_web_export_info_cb(int count, const void *payload)
     int idx = log_main_type_to_index(g_log_export_main_type);
     const char *word = kExportWords[idx < 0 ? 0 : idx];
     char mac[64] = {};
-    int fd = ::open(qv_path(qvpath::kMacConf).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ssize_t n = ::read(fd, mac, sizeof mac - 1);
-        ::close(fd);
-        mac[n > 0 ? n : 0] = '\0';
-        mac[std::strcspn(mac, " \t\r\n")] = '\0';
-    }
+    if (read_mac_conf(mac, sizeof mac) != 0)
+        mac[0] = '\0';
     char head[256];
     std::snprintf(head, sizeof head,
                   "Content-Type:application/octet-stream\r\n"
