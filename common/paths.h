@@ -30,6 +30,18 @@ inline constexpr const char kProcTcp[] = "/proc/net/tcp";
 inline constexpr const char kProcTcp6[] = "/proc/net/tcp6";
 // The configured MAC address of the first port, without separators.
 inline constexpr const char kMacConf[] = "/mnt/nand/mac.conf";
+// Maintenance: the core service's presence, the export marker of the log, the profile
+// tool's note of its last export, the database snapshot an import can fall back to.
+inline constexpr const char kCoreRunning[] = "/tmp/qvcore";
+inline constexpr const char kLogExportDir[] = "/tmp/log";
+inline constexpr const char kLogExportMarker[] = "/tmp/log/log_web";
+inline constexpr const char kExportDownFile[] = "/tmp/.export_down_file";
+inline constexpr const char kImportSnapshot[] = "/tmp/.ruzo_import.db";
+// Programs the maintenance pages run (argument vectors only).
+inline constexpr const char kProfileTool[] = "/usr/bin/vudizedad";
+inline constexpr const char kUptimeTool[] = "/usr/bin/uptime";
+// Translation texts: one "<language>.txt" of key=text lines per language.
+inline constexpr const char kTransDir[] = "/opt/app/trans";
 } // namespace qvpath
 
 // Writes the real path of a device path into out (size bytes). Returns 0, or -1 when it

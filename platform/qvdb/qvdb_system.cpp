@@ -9,6 +9,12 @@
 
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
+#include "common/paths.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define QVDB_KIND_USER "user"
 
@@ -192,4 +198,95 @@ int write_admin_user(const char *db, const char *name, const char *md5)
     row.permission = row.remote_permission = -1;
     user_fill_masks(&row);
     return write_user(db, &row);
+}
+
+// ---- Maintenance rows ----
+
+int read_upnp(const char *db, upnp_info *row) { return qvdb_read(db, "upnp", row, sizeof *row, 0, 0); }
+int write_upnp(const char *db, const upnp_info *row) { return qvdb_write(db, "upnp", row, sizeof *row); }
+int read_autoreboot_conf(const char *db, autoreboot_info *row)
+{
+    return qvdb_read(db, "autoreboot", row, sizeof *row, 0, 0);
+}
+int write_autoreboot_conf(const char *db, const autoreboot_info *row)
+{
+    return qvdb_write(db, "autoreboot", row, sizeof *row);
+}
+int read_display(const char *db, display_output_info *row) { return qvdb_read(db, "display", row, sizeof *row, 0, 0); }
+int write_display(const char *db, const display_output_info *row)
+{
+    return qvdb_write(db, "display", row, sizeof *row);
+}
+int read_disk_maintain_info(const char *db, disk_maintain_info *row)
+{
+    return qvdb_read(db, "disk_maintain", row, sizeof *row, 0, 0);
+}
+int write_disk_maintain_info(const char *db, const disk_maintain_info *row)
+{
+    return qvdb_write(db, "disk_maintain", row, sizeof *row);
+}
+
+// ---- Snapshot ----
+
+namespace {
+
+// Copies every page of from into to with SQLite's online backup: a reader of from and a
+// writer of to, each waiting out other processes' locks.
+int backup_copy(const std::string &from, const std::string &to, int to_flags)
+{
+    sqlite3 *src = nullptr;
+    sqlite3 *dst = nullptr;
+    int rc = -1;
+    if (sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_open_v2(to.c_str(), &dst, to_flags, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(src, 5000);
+        sqlite3_busy_timeout(dst, 5000);
+        if (sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main")) {
+            int step;
+            do {
+                step = sqlite3_backup_step(b, -1);
+                if (step == SQLITE_BUSY || step == SQLITE_LOCKED)
+                    sqlite3_sleep(5);
+            } while (step == SQLITE_OK || step == SQLITE_BUSY || step == SQLITE_LOCKED);
+            if (sqlite3_backup_finish(b) == SQLITE_OK && step == SQLITE_DONE)
+                rc = 0;
+        }
+    }
+    sqlite3_close(dst);
+    sqlite3_close(src);
+    return rc;
+}
+
+} // namespace
+
+int qvdb_snapshot_save(const char *db, const char *snap)
+{
+    std::string from = qv_path(db);
+    std::string to = qv_path(snap);
+    if (from.empty() || to.empty())
+        return -1;
+    // The snapshot holds every setting: made 0600 before a byte goes in, never through a link.
+    ::unlink(to.c_str());
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    ::close(fd);
+    if (backup_copy(from, to, SQLITE_OPEN_READWRITE) != 0) {
+        ::unlink(to.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int qvdb_snapshot_restore(const char *db, const char *snap)
+{
+    std::string from = qv_path(snap);
+    std::string to = qv_path(db);
+    if (from.empty() || to.empty())
+        return -1;
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    // This process's own connections see the restored pages on their next transaction.
+    return backup_copy(from, to, SQLITE_OPEN_READWRITE);
 }

@@ -93,3 +93,70 @@ void user_fill_masks(user_info *row);
 // Writes row 0 as an enabled administrator named name whose digest is md5 (32 hex),
 // with every right and channel. 0, or -1 for a bad name or digest or a failed write.
 int write_admin_user(const char *db, const char *name, const char *md5);
+
+// ---- Maintenance rows (single rows) ----
+
+struct upnp_info {
+    int32_t enable;
+    int32_t type;
+    uint8_t reserved[128];  // passed on unchanged
+    int32_t external_http_port;
+    int32_t http_status;
+    int32_t external_rtsp_port;
+    int32_t rtsp_status;
+};
+QV_RECORD(upnp_info, 152);
+QV_OFFSET(upnp_info, external_http_port, 136);
+QV_OFFSET(upnp_info, rtsp_status, 148);
+
+struct autoreboot_info {
+    int32_t enable;
+    int32_t wday;
+    int32_t hour;
+    int32_t minutes;
+    int32_t seconds;
+    uint8_t reserved[108];  // kept as stored
+};
+QV_RECORD(autoreboot_info, 128);
+QV_OFFSET(autoreboot_info, seconds, 16);
+
+struct display_output_info {
+    int32_t main_resolution;
+    uint8_t reserved0[8];
+    int32_t hdmi_audio;
+    int32_t audio_output;
+    int32_t volume;
+    int32_t stereo;
+    int32_t sub_enable;
+    int32_t sub_resolution;
+    uint8_t reserved1[32];
+    int32_t cur_control;
+    uint8_t reserved2[28];
+};
+QV_RECORD(display_output_info, 100);
+QV_OFFSET(display_output_info, hdmi_audio, 12);
+QV_OFFSET(display_output_info, sub_resolution, 32);
+QV_OFFSET(display_output_info, cur_control, 68);
+
+struct disk_maintain_info {
+    int32_t log_retention;
+    int32_t photo_retention;
+};
+QV_RECORD(disk_maintain_info, 8);
+
+int read_upnp(const char *db, upnp_info *row);
+int write_upnp(const char *db, const upnp_info *row);
+int read_autoreboot_conf(const char *db, autoreboot_info *row);
+int write_autoreboot_conf(const char *db, const autoreboot_info *row);
+int read_display(const char *db, display_output_info *row);
+int write_display(const char *db, const display_output_info *row);
+int read_disk_maintain_info(const char *db, disk_maintain_info *row);
+int write_disk_maintain_info(const char *db, const disk_maintain_info *row);
+
+// ---- Whole-database snapshot (SQLite online backup) ----
+
+// Copies db into a new file at the device path snap (mode 0600, an existing file replaced;
+// a symbolic link there is refused). 0 or -1.
+int qvdb_snapshot_save(const char *db, const char *snap);
+// Puts the snapshot back into db as one step. 0 or -1.
+int qvdb_snapshot_restore(const char *db, const char *snap);

@@ -17,36 +17,72 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/OnSystemHandlers.h"
 #include "webcgi/system/OnSystemRecords.h"
+#include "webcgi/system/maintenance/MaintHandlers.h"
 
 namespace {
 
 const WebResEntry kSystemWebRes[] = {
     {"/1000", on_user_login, web_right::open},
+    {"/1002", on_get_log_info, web_right::status},
+    {"/1003", on_download_logfile, web_right::status},
+    {"/1004", on_restart_device, web_right::shutdown},
+    {"/1005", on_get_restart_state, web_right::open},
+    {"/1006", on_restore_device, web_right::administrator},
+    {"/1007", on_export_config, web_right::administrator},
+    {"/1008", on_import_config, web_right::administrator, web_upload::stored},
+    {"/1009", on_get_system_info, web_right::any_session},
+    {"/1010", on_upgrade_system, web_right::administrator, web_upload::stored},
+    {"/1011", on_clean_upgrade_files, web_right::administrator},
+    {"/1012", on_set_system_info, web_right::settings},
+    {"/1013", on_download_config, web_right::administrator},
     {"/6070", on_get_user_list, web_right::administrator},
     {"/6071", on_add_new_user, web_right::administrator},
     {"/6072", on_set_user_info, web_right::administrator},
     {"/6073", on_del_user_info, web_right::administrator},
+    {"/6080", on_get_general_info, web_right::settings},
+    {"/6081", on_set_general_info, web_right::settings},
     {"/1014", on_user_logout, web_right::any_session},
+    {"/1015", on_get_log_type_list, web_right::status},
+    {"/1016", on_get_auto_maintenance, web_right::settings},
+    {"/1017", on_set_auto_maintenance, web_right::settings},
     {"/1018", on_user_login_from_mail, web_right::open},
+    {"/1030", on_get_upnp_port_info, web_right::settings},
+    {"/1031", on_set_upnp_port_info, web_right::settings},
+    {"/1021", on_get_log_details, web_right::status},
+    {"/1023", on_clear_fs_dbup_flag, web_right::settings},
+    {"/1020", on_get_system_info, web_right::any_session},
+    {"/1022", on_check_download_log, web_right::status},
     {"/6075", on_modify_poe_camera_pwd, web_right::administrator},
     {"/6076", on_notify_poe_camera_pwd, web_right::administrator},
     {"/6077", on_cgi_set_user_info, web_right::administrator},
+    {"/1032", on_get_auto_reboot, web_right::settings},
+    {"/1033", on_set_auto_reboot, web_right::shutdown},
+    {"/6082", on_upgrade_camera, web_right::administrator, web_upload::stored},
+    {"/6084", on_stop_upgrade_camera, web_right::administrator},
+    {"/6083", on_start_upgrade_camera, web_right::administrator},
+    {"/6085", on_get_online_upgrade, web_right::administrator},
+    {"/6086", on_del_online_upgrade, web_right::administrator},
+    {"/6087", on_check_nvr_online_upgrade, web_right::administrator},
+    {"/6088", on_nvr_online_upgrade, web_right::administrator},
+    {"/6089", on_check_ipc_online_upgrade, web_right::administrator},
+    {"/1034", on_cgi_upgrade_system_init, web_right::administrator},
+    {"/1024", on_clear_permission_update_flag, web_right::settings},
 };
 
 // Every answer of the module's waited requests; a null decoder marks one whose resource is
 // not built yet (dropped like an unknown code). Waits over the default in 40 ms rounds.
 const cgi_answer kSystemAnswers[] = {
     {6713, CGI_BYTES, on_recorder_upgrade_status_cb, 6000},
-    {6715, 328, nullptr, 0},            // on_check_nvr_online_upgrade_cb
-    {6716, 4, nullptr, 6000},           // on_get_online_upgrade_cb
-    {6717, 4, nullptr, 0},              // on_del_online_upgrade_cb
+    {6715, 328, on_check_nvr_online_upgrade_cb, 0},
+    {6716, 4, on_get_online_upgrade_cb, 6000},
+    {6717, 4, on_del_online_upgrade_cb, 0},
     {8265, 4, on_modify_poe_camera_pwd_cb, 0},
-    {8350, 8, nullptr, 15000},          // on_start_upgrade_camera_cb
-    {8365, 20992, nullptr, 3000},       // on_check_ipc_online_upgrade_cb
-    {8400, 592, nullptr, 0},            // on_get_system_info_cb
-    {8488, CGI_BYTES, nullptr, 0},      // on_log_web_get_log_detail_cb
-    {8494, 68, nullptr, 15000},         // on_log_web_export_info_cb
-    {8495, 67208, nullptr, 15000},      // on_log_search_info_cb
+    {8350, 8, on_start_upgrade_camera_cb, 15000},
+    {8365, 20992, on_check_ipc_online_upgrade_cb, 3000},
+    {8400, 592, on_get_system_info_cb, 0},
+    {8488, CGI_BYTES, on_log_web_get_log_detail_cb, 0},
+    {8494, 68, on_log_web_export_info_cb, 15000},
+    {8495, 67208, on_log_search_info_cb, 15000},
     {8504, 4, on_user_login_from_mail_cb, 0},
     {8528, CGI_BYTES, nullptr, 6000},   // on_export_diagnosis_cb
     {9012, 136, nullptr, 0},            // on_get_audio_file_list_cb

@@ -1,0 +1,81 @@
+#include "tests/maintenance/maint_e2e.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+const char kProfileToolStub[] = R"(#!/bin/sh
+R="$QV_SIM_ROOT"
+echo "$*" >> "$R/tmp/tool.argv"
+umask >> "$R/tmp/tool.umask"
+case "$1" in
+-e) printf 'profile bytes\n' > "$R$2/cfg_NVR.bin"
+    printf '%s' "$2/cfg_NVR.bin" > "$R/tmp/.export_down_file" ;;
+-i) if [ -f "$R/tmp/import_fails" ]; then
+      cat "$R/tmp/changed.db" > "$R/mnt/nand/app/ruzo.db"
+      exit 3
+    fi ;;
+esac
+exit 0
+)";
+
+void MaintE2E::SetUp()
+{
+    WebE2E::SetUp();
+    for (const char *f : {"/tmp/tool.argv", "/tmp/tool.umask", "/tmp/.export_down_file", "/tmp/import_fails",
+                          qvpath::kCoreRunning, qvpath::kLogExportMarker})
+        ::unlink(root->path(f).c_str());
+    put_file(qvpath::kProfileTool, kProfileToolStub, 0755);
+}
+
+void MaintE2E::put_file(const std::string &device_path, const std::string &bytes, int mode)
+{
+    std::string p = root->path(device_path);
+    std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+    ::unlink(p.c_str());
+    std::ofstream(p, std::ios::binary) << bytes;
+    ::chmod(p.c_str(), static_cast<mode_t>(mode));
+}
+
+bool MaintE2E::exists(const std::string &device_path)
+{
+    struct stat st;
+    return ::lstat(root->path(device_path).c_str(), &st) == 0;
+}
+
+std::string MaintE2E::slurp(const std::string &device_path) { return qv_slurp(root->path(device_path)); }
+
+std::vector<int> MaintE2E::codes()
+{
+    std::vector<int> out;
+    for (const fc_request &r : requests())
+        out.push_back(r.code);
+    return out;
+}
+
+std::string MaintE2E::db_dump()
+{
+    sqlite3 *raw = nullptr;
+    std::string out;
+    if (sqlite3_open(root->path(qvpath::kDatabase).c_str(), &raw) != SQLITE_OK)
+        return out;
+    sqlite3_busy_timeout(raw, 5000);
+    for (const char *q : {"SELECT kind, k1, k2, k3, hex(data) FROM qv_rows ORDER BY 1, 2, 3, 4",
+                          "SELECT key, value, '', '', '' FROM qv_params ORDER BY 1"}) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(raw, q, -1, &st, nullptr) != SQLITE_OK)
+            continue;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (int c = 0; c < 5; c++) {
+                const unsigned char *t = sqlite3_column_text(st, c);
+                out += t ? reinterpret_cast<const char *>(t) : "";
+                out += c == 4 ? '\n' : '|';
+            }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return out;
+}

@@ -1,0 +1,92 @@
+// UPnP port mapping, the two one-shot flags and the weekly automatic reboot.
+
+#include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_network.h"
+#include "platform/qvdb/qvdb_system.h"
+#include "webcgi/frontend/handler.h"
+#include "webcgi/system/OnSystem.h"
+#include "webcgi/system/maintenance/MaintHandlers.h"
+
+namespace {
+const char *const kDb = qvpath::kDatabase;
+}
+
+void on_get_upnp_port_info(char *)
+{
+    upnp_info u{};
+    port_info p{};
+    read_upnp(kDb, &u);
+    read_port(kDb, &p);
+    JsonPtr o(json_object_new_object());
+    json_object *j = o.get();
+    cgi_put_int(j, "enable", u.enable);
+    cgi_put_int(j, "type", u.type);
+    cgi_put_int(j, "external_http_port", u.external_http_port);
+    cgi_put_int(j, "http_status", u.http_status);
+    cgi_put_int(j, "external_rtsp_port", u.external_rtsp_port);
+    cgi_put_int(j, "rtsp_status", u.rtsp_status);
+    cgi_put_int(j, "http_port", p.httpPort);
+    cgi_put_int(j, "rtsp_port", p.rtspPort);
+    cgi_answer_json(j);
+}
+
+void on_set_upnp_port_info(char *data)
+{
+    JsonPtr obj = cgi_web_json(data);
+    if (!obj)
+        return;
+    upnp_info u{};
+    read_upnp(kDb, &u);
+    json_object *j = obj.get();
+    if (maint_int_or_zero(j, "enable", &u.enable) || maint_int_or_zero(j, "type", &u.type) ||
+        maint_int_or_zero(j, "external_http_port", &u.external_http_port) ||
+        maint_int_or_zero(j, "external_rtsp_port", &u.external_rtsp_port))
+        return;
+    // The core service applies the mapping and stores the row.
+    cgi_core_notify(on_system_ipc_callback, REQ_UPNP_SET, &u, sizeof u);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
+
+void on_clear_fs_dbup_flag(char *)
+{
+    set_param_int(kDb, "qvfs_dbup", 0);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
+
+void on_clear_permission_update_flag(char *)
+{
+    set_param_int(kDb, "permission_update", 0);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
+
+void on_get_auto_reboot(char *)
+{
+    autoreboot_info r{};
+    read_autoreboot_conf(kDb, &r);
+    JsonPtr o(json_object_new_object());
+    json_object *j = o.get();
+    cgi_put_int(j, "enable", r.enable);
+    cgi_put_int(j, "wday", r.wday);
+    cgi_put_int(j, "hour", r.hour);
+    cgi_put_int(j, "minutes", r.minutes);
+    cgi_put_int(j, "seconds", r.seconds);
+    cgi_answer_json(j);
+}
+
+void on_set_auto_reboot(char *data)
+{
+    JsonPtr obj = cgi_web_json(data);
+    if (!obj)
+        return;
+    autoreboot_info r{};
+    read_autoreboot_conf(kDb, &r);
+    json_object *j = obj.get();
+    if (maint_int_or_zero(j, "enable", &r.enable) || maint_int_or_zero(j, "wday", &r.wday) ||
+        maint_int_or_zero(j, "hour", &r.hour) || maint_int_or_zero(j, "minutes", &r.minutes) ||
+        maint_int_or_zero(j, "seconds", &r.seconds))
+        return;
+    write_autoreboot_conf(kDb, &r);
+    cgi_core_notify(on_system_ipc_callback, REQ_AUTOREBOOT_CHANGED, nullptr, 0);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+}
