@@ -181,9 +181,10 @@ TEST_F(Login, MailLinkSessionEndsAfterTenMinutes)
     std::string sid = cookie_of(a, "sessionId");
     ASSERT_EQ(sid.size(), 32u);
     EXPECT_EQ(get_as(sid, "/6070").body, "Forbidden");
-    age_stores(599);
+    // Real seconds pass between the steps too: keep a margin below the end.
+    age_stores(590);
     EXPECT_NE(get_as(sid, "/6070").body, "Unauthorized");
-    age_stores(1);
+    age_stores(10);
     EXPECT_EQ(get_as(sid, "/6070").body, "Unauthorized") << "used or not, it ends 600 s after it began";
 }
 
