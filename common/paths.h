@@ -42,6 +42,20 @@ inline constexpr const char kProfileTool[] = "/usr/bin/vudizedad";
 inline constexpr const char kUptimeTool[] = "/usr/bin/uptime";
 // Translation texts: one "<language>.txt" of key=text lines per language.
 inline constexpr const char kTransDir[] = "/opt/app/trans";
+// Language packs of the web pages and the list of offered languages.
+inline constexpr const char kLangDir[] = "/opt/app/www/webfile/json";
+inline constexpr const char kLangList[] = "/opt/app/www/webfile/json/languages.json";
+inline constexpr const char kLangListBak[] = "/opt/app/www/webfile/json/languages_bak.json";
+inline constexpr const char kCgiLockFile[] = "/tmp/cgilockfile";
+// The OEM area and what undoing an OEM package touches.
+inline constexpr const char kOemUploadMarker[] = "/mnt/nand2/oem_upload";
+inline constexpr const char kAppBinDir[] = "/opt/app/bin";
+inline constexpr const char kWebDir[] = "/opt/app/www";
+inline constexpr const char kWebArchive[] = "/opt/app/www/web.tar.gz";
+inline constexpr const char kAppDir[] = "/mnt/nand/app";
+// Diagnostic package: the core's busy marker and the path its last answer named.
+inline constexpr const char kDiagnosticMarker[] = "/tmp/tmp_diagnostic";
+inline constexpr const char kDiagnosticState[] = "/var/run/webcgi_diagnosis";
 } // namespace qvpath
 
 // Writes the real path of a device path into out (size bytes). Returns 0, or -1 when it

@@ -290,3 +290,81 @@ int qvdb_snapshot_restore(const char *db, const char *snap)
     // This process's own connections see the restored pages on their next transaction.
     return backup_copy(from, to, SQLITE_OPEN_READWRITE);
 }
+
+// ---- OEM package users ----
+
+// The package brings a file of its own: it is only ever read, and defensive mode keeps a
+// hostile file from changing anything through SQL it may hold (triggers, views).
+int read_users_oem(const char *db, user_info *rows, int *count)
+{
+    if (count)
+        *count = 0;
+    if (!db || !rows || !count)
+        return -1;
+    std::string path = qv_path(db);
+    sqlite3 *h = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return -1;
+    }
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_stmt *st = nullptr;
+    int rc = -1;
+    if (sqlite3_prepare_v2(h, "SELECT data FROM qv_rows WHERE kind = 'user' ORDER BY k1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        int n = 0, step;
+        while (n < QV_MAX_USERS && (step = sqlite3_step(st)) == SQLITE_ROW) {
+            // A row of another size is not a user row of ours: passed over.
+            if (sqlite3_column_bytes(st, 0) != static_cast<int>(sizeof(user_info)))
+                continue;
+            std::memcpy(&rows[n++], sqlite3_column_blob(st, 0), sizeof(user_info));
+        }
+        *count = n;
+        rc = 0;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return rc;
+}
+
+// ---- Access filter ----
+
+int read_access_filter(const char *db, access_filter_item *rows, int *count)
+{
+    if (!rows)
+        return -1;
+    std::memset(rows, 0, sizeof(access_filter_item) * QV_ACCESS_FILTER_MAX);
+    return qvdb_read_many(db, "access_filter", rows, sizeof(access_filter_item), QV_ACCESS_FILTER_MAX, count, 0);
+}
+
+namespace {
+
+struct FilterCtx {
+    const char *db;
+    const access_filter_item *rows;
+    int count;
+};
+
+int replace_filter(void *p)
+{
+    auto *c = static_cast<FilterCtx *>(p);
+    for (int i = 0; i < QV_ACCESS_FILTER_MAX; i++)
+        if (qvdb_delete(c->db, "access_filter", i, 0) != 0)
+            return -1;
+    for (int i = 0; i < c->count; i++)
+        if (qvdb_write_key(c->db, "access_filter", &c->rows[i], sizeof(access_filter_item), i, 0) != 0)
+            return -1;
+    return 0;
+}
+
+} // namespace
+
+// The list is replaced whole in one transaction, so a reader never sees half of it.
+int write_access_filter(const char *db, const access_filter_item *rows, int count)
+{
+    if (count < 0 || count > QV_ACCESS_FILTER_MAX || (count && !rows))
+        return -1;
+    FilterCtx c{db, rows, count};
+    return qvdb_transaction(db, replace_filter, &c);
+}

@@ -160,3 +160,23 @@ int write_disk_maintain_info(const char *db, const disk_maintain_info *row);
 int qvdb_snapshot_save(const char *db, const char *snap);
 // Puts the snapshot back into db as one step. 0 or -1.
 int qvdb_snapshot_restore(const char *db, const char *snap);
+// ---- OEM package users ----
+// The user rows of an OEM package's own database (up to QV_MAX_USERS, in id order). The file
+// is opened read-only in SQLite's defensive mode and never created: 0, or -1 when it is
+// missing or is not such a database. *count is the number of rows read.
+int read_users_oem(const char *db, user_info *rows, int *count);
+
+// ---- Access filter ----
+#define QV_ACCESS_FILTER_MAX 100
+
+struct access_filter_item {
+    int32_t address_type;
+    char address[32];
+};
+QV_RECORD(access_filter_item, 36);
+QV_OFFSET(access_filter_item, address, 4);
+
+// The stored list (rows must have room for QV_ACCESS_FILTER_MAX); *count entries.
+int read_access_filter(const char *db, access_filter_item *rows, int *count);
+// Replaces the whole list with count entries (0..QV_ACCESS_FILTER_MAX).
+int write_access_filter(const char *db, const access_filter_item *rows, int count);

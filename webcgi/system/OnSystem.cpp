@@ -16,6 +16,7 @@
 
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/OnSystemHandlers.h"
+#include "webcgi/system/OnSystemMaint.h"
 #include "webcgi/system/OnSystemRecords.h"
 #include "webcgi/system/maintenance/MaintHandlers.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 const WebResEntry kSystemWebRes[] = {
     {"/1000", on_user_login, web_right::open},
+    {"/1001", on_change_language, web_right::administrator},
     {"/1002", on_get_log_info, web_right::status},
     {"/1003", on_download_logfile, web_right::status},
     {"/1004", on_restart_device, web_right::shutdown},
@@ -46,6 +48,13 @@ const WebResEntry kSystemWebRes[] = {
     {"/1016", on_get_auto_maintenance, web_right::settings},
     {"/1017", on_set_auto_maintenance, web_right::settings},
     {"/1018", on_user_login_from_mail, web_right::open},
+    {"/json", on_get_lang_json, web_right::open},
+    {"/1019", on_upload_temp_file, web_right::administrator, web_upload::stored},
+    {"/vb.htm", on_http_option, web_right::administrator},
+    {"/oem", on_upload_oem, web_right::administrator, web_upload::stored},
+    {"/dw.cgi", on_download_stub, web_right::any_session},
+    {"/ipc", on_set_camera_ip_batch, web_right::administrator},
+    {"/6074", on_get_oem_user_list, web_right::administrator},
     {"/1030", on_get_upnp_port_info, web_right::settings},
     {"/1031", on_set_upnp_port_info, web_right::settings},
     {"/1021", on_get_log_details, web_right::status},
@@ -66,6 +75,16 @@ const WebResEntry kSystemWebRes[] = {
     {"/6088", on_nvr_online_upgrade, web_right::administrator},
     {"/6089", on_check_ipc_online_upgrade, web_right::administrator},
     {"/1034", on_cgi_upgrade_system_init, web_right::administrator},
+    {"/6300", on_get_access_filter, web_right::administrator},
+    {"/6301", on_set_access_filter, web_right::administrator},
+    {"/6310", on_export_diagnosis, web_right::administrator},
+    {"/6311", on_download_diagnosis, web_right::administrator},
+    {"/6320", on_get_audio_file_list, web_right::event},
+    {"/6321", on_upload_audio_file, web_right::event, web_upload::stored},
+    {"/6322", on_add_audio_file, web_right::event},
+    {"/6323", on_del_audio_file, web_right::event},
+    {"/6324", on_edit_audio_file, web_right::event},
+    {"/6325", on_audio_file_action, web_right::event},
     {"/1024", on_clear_permission_update_flag, web_right::settings},
 };
 
@@ -84,12 +103,12 @@ const cgi_answer kSystemAnswers[] = {
     {8494, 68, on_log_web_export_info_cb, 15000},
     {8495, 67208, on_log_search_info_cb, 15000},
     {8504, 4, on_user_login_from_mail_cb, 0},
-    {8528, CGI_BYTES, nullptr, 6000},   // on_export_diagnosis_cb
-    {9012, 136, nullptr, 0},            // on_get_audio_file_list_cb
-    {9013, 4, nullptr, 0},              // on_add_audio_file_cb
-    {9014, 4, nullptr, 0},              // on_del_audio_file_cb
-    {9015, 4, nullptr, 0},              // on_edit_audio_file_cb
-    {9016, 4, nullptr, 0},              // on_audio_file_action_cb
+    {8528, CGI_BYTES, on_export_diagnosis_cb, 6000},
+    {9012, 136, on_get_audio_file_list_cb, 0},
+    {9013, 4, cgi_decode_status_json, 0}, // add, delete, rename and action: {"status": n}
+    {9014, 4, cgi_decode_status_json, 0},
+    {9015, 4, cgi_decode_status_json, 0},
+    {9016, 4, cgi_decode_status_json, 0},
 };
 static_assert(cgi_count_of(kSystemAnswers) == 18, "system answer codes");
 

@@ -1,0 +1,32 @@
+#include <cstring>
+
+#include "webcgi/frontend/fields.h"
+#include "webcgi/frontend/json.h"
+
+#include "webcgi/system/OnSystemMaint.h"
+
+bool maint_has_control(const char *s)
+{
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return true;
+    return false;
+}
+
+bool maint_name_of(const char *s, const char *extra)
+{
+    if (!s || !s[0])
+        return false;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p)
+        if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+              std::strchr(extra, *p)))
+            return false;
+    return true;
+}
+
+int maint_optional_int(json_object *o, const char *key, int32_t *out)
+{
+    json_object *v = qv_json_get(o, key);
+    *out = 0;
+    return v ? cgi_json_int_in(v, INT32_MIN, INT32_MAX, out) : 0;
+}
