@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "webcgi/camera/camera.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
 
 namespace {
@@ -255,6 +256,34 @@ TEST(CamParamBuild, ScheduleSetsAreCutAndTakeTenPeriods)
     EXPECT_EQ(s->schedule.schedule_day[0].schedule_item[3].action_type, 3);
     JsonPtr bad = parse(R"({"schedule": [[[1, "x", 0]]]})");
     EXPECT_EQ(cam_build_schedule_set(bad.get(), s), CAM_REFUSED) << "a time that is not a text";
+}
+
+} // namespace
+
+namespace {
+
+TEST(CamParamRows, EveryPathIsRegisteredUnderTheCameraRight)
+{
+    std::vector<std::string> want;
+    for (int n = 2019; n <= 2028; n++)
+        want.push_back("/" + std::to_string(n));
+    for (int n = 2037; n <= 2050; n++)
+        want.push_back("/" + std::to_string(n));
+    for (const std::string &p : want) {
+        const WebResEntry *row = nullptr;
+        for (int i = 0; i < camera_module.resource_count; i++)
+            if (p == camera_module.resources[i].path)
+                row = &camera_module.resources[i];
+        ASSERT_NE(row, nullptr) << p;
+        EXPECT_EQ(row->right, web_right::camera) << p;
+        EXPECT_EQ(row->upload, web_upload::refused) << p;
+    }
+    for (int32_t code : {8225, 8226, 7503, 8221, 8222, 8223, 8224, 8278, 8271, 8273, 8275, 8277, 9002, 9003, 9004,
+                         8307}) {
+        const cgi_answer *a = cgi_module_answer(camera_module, code);
+        ASSERT_NE(a, nullptr) << code;
+        EXPECT_NE(a->decoder, nullptr) << code;
+    }
 }
 
 } // namespace

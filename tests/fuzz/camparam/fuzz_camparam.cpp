@@ -41,17 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)sink;
     if (size < 1)
         return 0;
-    std::string payload(reinterpret_cast<const char *>(data + 1), size - 1);
     size_t na = sizeof kAnswers / sizeof kAnswers[0];
     if (data[0] < na) {
         sock_msg_head head;
         std::memset(&head, 0, sizeof head);
         head.code = kAnswers[data[0]];
+        // A buffer of exactly the answer's size, so that a sanitizer sees any over-read.
+        std::vector<uint8_t> payload(data + 1, data + size);
         head.len = static_cast<uint32_t>(payload.size());
-        on_camera_ipc_callback(0, &head, payload.data());
+        on_camera_ipc_callback(0, &head, payload.empty() ? static_cast<const void *>("") : payload.data());
         return 0;
     }
-    JsonPtr req(json_tokener_parse(payload.c_str()));
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    JsonPtr req(json_tokener_parse(text.c_str()));
     if (!req)
         return 0;
     static std::vector<unsigned char> buf(sizeof(ipc_exposure_schedule_set));

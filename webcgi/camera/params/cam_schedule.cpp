@@ -1,6 +1,7 @@
 // The camera's own week schedules ("/2041" to "/2046") and the recorder's exposure list of
 // a channel ("/2048", "/2049").
 
+#include <cstddef>
 #include <cstring>
 
 #include "common/paths.h"
@@ -137,10 +138,10 @@ void answer_schedule(int count, const void *payload, int periods)
 {
     if (count < 1)
         return;
-    const auto *a = static_cast<const ipc_schedule_answer *>(payload);
-    answer_week(periods, [a](json_object *o, int d, int i) {
+    const auto *bytes = static_cast<const unsigned char *>(payload) + offsetof(ipc_schedule_answer, schedule);
+    answer_week(periods, [bytes](json_object *o, int d, int i) {
         schedule_plan p;
-        std::memcpy(&p, &a->schedule.schedule_day[d].schedule_item[i], sizeof p);
+        std::memcpy(&p, bytes + sizeof(day_schedule) * d + sizeof p * i, sizeof p);
         put_plan(o, p);
     });
 }
@@ -161,10 +162,12 @@ void on_get_ipc_exposure_schedule_cb(int count, const void *payload)
 {
     if (count < 1)
         return;
-    const auto *a = static_cast<const ipc_exposure_schedule_answer *>(payload);
-    answer_week(SCHEDULE_JSON_PLANS, [a](json_object *o, int d, int i) {
+    // The answer may sit at any address: periods are copied out by their byte offsets.
+    const auto *bytes =
+        static_cast<const unsigned char *>(payload) + offsetof(ipc_exposure_schedule_answer, schedule);
+    answer_week(SCHEDULE_JSON_PLANS, [bytes](json_object *o, int d, int i) {
         exposure_period p;
-        std::memcpy(&p, &a->schedule.day[d].period[i], sizeof p);
+        std::memcpy(&p, bytes + sizeof(exposure_day) * d + sizeof p * i, sizeof p);
         cgi_put_text(o, "startTime", p.start_time);
         cgi_put_text(o, "endTime", p.end_time);
         cgi_put_int(o, "actionType", p.action_type);
@@ -185,15 +188,34 @@ constexpr cgi_field_map kExposureItemFields = cgi_fields(kExposureItemList, size
 
 } // namespace
 
+namespace {
+
+// The request of "/2048" or "/2049" with its channel (-1 when absent or out of range) and a
+// cleared room of entries.
+struct exposure_request {
+    JsonPtr req;
+    int chn = -1;
+    exposure_item items[QVDB_EXPOSURE_MAX];
+
+    explicit exposure_request(const char *data) : req(cgi_web_json(data))
+    {
+        std::memset(items, 0, sizeof items);
+        if (req)
+            chn = cgi_web_channel(req.get(), "channel");
+    }
+};
+
+} // namespace
+
 void on_set_exposure_list(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
-    if (!req)
+    exposure_request r(data);
+    if (!r.req)
         return;
-    int chn = cgi_web_channel(req.get(), "channel");
-    exposure_item items[QVDB_EXPOSURE_MAX];
-    std::memset(items, 0, sizeof items);
-    json_object *list = qv_json_get(req.get(), "exposure");
+    json_object *req = r.req.get();
+    int chn = r.chn;
+    exposure_item *items = r.items;
+    json_object *list = qv_json_get(req, "exposure");
     size_t n = qv_json_array_len(list);
     if (n > QVDB_EXPOSURE_MAX)
         n = QVDB_EXPOSURE_MAX;
@@ -209,19 +231,16 @@ void on_set_exposure_list(char *data)
 
 void on_get_exposure_list(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
-    if (!req)
+    exposure_request r(data);
+    if (!r.req)
         return;
-    int chn = cgi_web_channel(req.get(), "channel");
-    exposure_item items[QVDB_EXPOSURE_MAX];
-    std::memset(items, 0, sizeof items);
     int count = 0;
-    if (chn < 0 || read_exposure(qvpath::kDatabase, items, chn, &count) != 0 || count == 0) {
+    if (r.chn < 0 || read_exposure(qvpath::kDatabase, r.items, r.chn, &count) != 0 || count == 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
     JsonPtr obj(json_object_new_object());
-    json_object *list = cgi_json_record_list<exposure_item>(items, count, [](json_object *o, const exposure_item &e) {
+    json_object *list = cgi_json_record_list<exposure_item>(r.items, count, [](json_object *o, const exposure_item &e) {
         cgi_fields_to_json(kExposureItemFields, &e, o);
     });
     json_object_object_add(obj.get(), "exposure", list);
