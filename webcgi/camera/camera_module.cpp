@@ -2,6 +2,7 @@
 // every one of its requests names.
 
 #include "webcgi/camera/camera.h"
+#include "webcgi/camera/params/CamParamHandlers.h"
 
 namespace {
 
@@ -24,6 +25,47 @@ const WebResEntry kCameraWebRes[] = {
     {"/2029", on_web_get_channels_model, web_right::camera},
     {"/2031", on_set_ipc_transport, web_right::camera},
     {"/2034", on_get_ipv6_support, web_right::camera},
+    // Camera-side settings relayed through the core service.
+    CGI_RELAY("/2019", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_IMAGE_ENHANCEMENT_GET,
+              .input = relay_input::record, .fields = &kCamChannelReqFields, .refusal = CGI_ANSWER_TEXT),
+    {"/2020", on_set_ipc_ipcimage_enhancement, web_right::camera},
+    CGI_RELAY("/2021", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_IMAGE_DISPLAY_GET,
+              .input = relay_input::record, .fields = &kCamChannelReqFields, .refusal = CGI_ANSWER_TEXT),
+    {"/2022", on_set_ipc_ipcimage_display, web_right::camera},
+    {"/2023", on_get_ipc_common_param, web_right::camera},
+    {"/2024", on_set_ipc_common_param, web_right::camera},
+    CGI_RELAY("/2025", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_MODEL_TYPE_GET,
+              .input = relay_input::record, .fields = &kCamChannelReqFields, .refusal = CGI_ANSWER_TEXT),
+    CGI_RELAY("/2026", web_right::camera, on_camera_ipc_callback, .code = REQ_GUI_COMMAND,
+              .input = relay_input::record, .fields = &kGuiCommandFields, .refusal = CGI_ANSWER_TEXT),
+    CGI_RELAY("/2027", web_right::camera, on_camera_ipc_callback, .code = REQ_CHIP_CODE_GET),
+    CGI_RELAY("/2028", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_MOTION_STATUS_GET),
+    CGI_RELAY("/2037", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_DAY_NIGHT_GET,
+              .input = relay_input::chn_json, .key = "id", .silence = CGI_ANSWER_JSON,
+              .refusal = CGI_ANSWER_JSON),
+    {"/2038", on_set_ipc_image_day_night_template, web_right::camera},
+    CGI_RELAY("/2039", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AREA_GET,
+              .input = relay_input::chn_json, .key = "id", .silence = CGI_ANSWER_JSON,
+              .refusal = CGI_ANSWER_JSON),
+    {"/2040", on_set_ipc_areas, web_right::camera},
+    CGI_RELAY("/2041", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_SCHEDULE1_GET,
+              .input = relay_input::chn_json, .key = "id", .silence = CGI_ANSWER_JSON,
+              .refusal = CGI_ANSWER_JSON),
+    {"/2042", on_set_ipc_schedule1, web_right::camera},
+    CGI_RELAY("/2043", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_EXPOSURE_SCHEDULE_GET,
+              .input = relay_input::chn_json, .key = "id", .silence = CGI_ANSWER_JSON,
+              .refusal = CGI_ANSWER_JSON),
+    {"/2044", on_set_ipc_exposure_schedule, web_right::camera},
+    CGI_RELAY("/2045", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_SCHEDULE3_GET,
+              .input = relay_input::chn_json, .key = "id", .silence = CGI_ANSWER_JSON,
+              .refusal = CGI_ANSWER_JSON),
+    {"/2046", on_set_ipc_schedule3, web_right::camera},
+    {"/2047", on_set_ipc_image_day_night, web_right::camera},
+    {"/2048", on_set_exposure_list, web_right::camera},
+    {"/2049", on_get_exposure_list, web_right::camera},
+    CGI_RELAY("/2050", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AREA_DELETE,
+              .input = relay_input::record, .wait = relay_wait::nowait, .fields = &kAreaDeleteFields,
+              .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON, .sent = "OK"),
 };
 
 // Record size 1 passes the byte length itself as the count. A null decoder marks an answer
@@ -41,7 +83,7 @@ const cgi_answer kCameraAnswers[] = {
     {7291, 4, nullptr},      // on_cgi_set_peoplecnt_db_reset_cb
     {7292, 4, nullptr},      // on_cgi_set_peoplecnt_liveview_reset_cb
     {7293, 4, nullptr},      // on_cgi_set_peoplecnt_action_cb
-    {7503, 4, nullptr},      // on_web_get_ipc_model_type_cb
+    {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, IPC_CHANNEL_MODELS_SIZE, on_web_get_channels_model_cb},
     {7507, 164, nullptr},    // on_cgi_get_ipc_type_cb
     {8100, 36, nullptr},     // on_get_record_calendar_mask_cb
@@ -51,21 +93,21 @@ const cgi_answer kCameraAnswers[] = {
     {8203, 8, nullptr, 6000},      // on_set_ipc_stream_cb
     {8204, 624, nullptr, 6000},    // on_get_ipc_stream_cb
     {8205, 4, nullptr, 6000},      // on_set_ipc_network_cb
-    {8221, 4, nullptr},      // on_get_ipc_ipcimage_enhancement_cb
-    {8222, 4, nullptr},      // on_set_ipc_ipcimage_enhancement_cb
-    {8223, 4, nullptr, 3000},      // on_get_ipc_ipcimage_display_cb
-    {8224, 4, nullptr},      // on_set_ipc_ipcimage_display_cb
-    {8225, 4, nullptr},      // on_get_ipc_common_param_cb
-    {8226, 4, nullptr},      // on_set_ipc_common_param_cb
+    {8221, sizeof(ipc_image_enhancement_answer), on_get_ipc_ipcimage_enhancement_cb},
+    {8222, 4, on_set_ipc_ipcimage_enhancement_cb}, // no request of this module asks for it
+    {8223, sizeof(ipc_image_display_answer), on_get_ipc_ipcimage_display_cb, 3000},
+    {8224, 4, on_set_ipc_ipcimage_display_cb},
+    {8225, sizeof(ipc_common_param_answer), on_get_ipc_common_param_cb},
+    {8226, 4, on_set_ipc_common_param_cb},
     {8227, 4, on_test_ipc_cb, 6000},
     {8230, 3344, nullptr, 15000},   // on_get_ipc_network_batch_result_cb
-    {8271, 364, nullptr},    // on_get_ipc_areas_cb
-    {8273, 27716, nullptr},  // on_get_ipc_schedule1_cb
-    {8275, 29188, nullptr},  // on_get_ipc_exposure_schedule_cb
-    {8277, 27716, nullptr},  // on_get_ipc_schedule3_cb
-    {8278, 1128, nullptr},   // on_get_ipc_image_day_night_cb
+    {8271, sizeof(ipc_area_info), on_get_ipc_areas_cb},
+    {8273, sizeof(ipc_schedule_answer), on_get_ipc_schedule1_cb},
+    {8275, sizeof(ipc_exposure_schedule_answer), on_get_ipc_exposure_schedule_cb},
+    {8277, sizeof(ipc_schedule_answer), on_get_ipc_schedule3_cb},
+    {8278, sizeof(ipc_day_night_param), on_get_ipc_image_day_night_cb},
     {8294, 28056, nullptr},  // on_cgi_get_auto_tracking_status_cb
-    {8307, 4, nullptr},      // on_web_get_motion_status_cb
+    {8307, 8, on_web_get_motion_status_cb},
     {8358, 28040, nullptr},  // on_get_ipc_motion_cb
     {8360, CGI_BYTES, nullptr, 3000},  // on_search_ipc_log_cb
     {8366, 4, nullptr},      // on_set_ipc_motion_cb
@@ -79,9 +121,9 @@ const cgi_answer kCameraAnswers[] = {
     {8385, 4, nullptr},      // on_start_ipc_upgrade_batch_cb
     {8386, 264, nullptr},    // on_ipc_upgrade_batch_upload_cb
     {8493, 132, nullptr},    // on_get_record_calendar_cb
-    {9002, 4, nullptr},      // on_get_qt_cmd_result_cb
-    {9003, 4, nullptr},      // on_get_qt_cmd_result_cb
-    {9004, 4, nullptr},      // on_get_get_chip_code_cb
+    {9002, CGI_BYTES, on_get_qt_cmd_result_cb},
+    {9003, CGI_BYTES, on_get_qt_cmd_result_cb},
+    {9004, CGI_BYTES, on_get_get_chip_code_cb},
 };
 static_assert(cgi_count_of(kCameraAnswers) == 53, "camera answer codes");
 
