@@ -15,8 +15,8 @@ using VideoFrame = VideoE2E;
 
 TEST_F(VideoFrame, LaterPathsAreNotRegistered)
 {
-    // Video loss, exceptions, fisheye settings: no handler yet, so no output at all.
-    for (const char *path : {"/6014", "/6999", "/6131", "/6196"}) {
+    // Fisheye settings: no handler yet, so no output at all.
+    for (const char *path : {"/6131", "/6196"}) {
         SCOPED_TRACE(path);
         expect_silent(get(path, "1"));
         expect_silent(post(path, R"({"id": 1, "chnid": 1})"));
