@@ -12,6 +12,7 @@
 
 #include "platform/qvdb/qvdb.h"
 
+#include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/event_action.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/schedule.h"
@@ -75,6 +76,19 @@ void schedules(json_object *obj, Rows *r)
         unsigned char pattern[sizeof r->sched];
         std::memset(pattern, 0xA5, sizeof pattern);
         check(std::memcmp(&r->sched, pattern, sizeof pattern) == 0);
+    }
+    // The copy pages' reader: whatever the input, a cleared record with periods 0..11 only.
+    std::memset(&r->sched, 0xA5, sizeof r->sched);
+    fill_schedule_by_json(obj, "schedule", &r->sched);
+    for (const auto &day : r->sched.schedule_day) {
+        check(day.wholeday_enable == 0 && day.wholeday_action_type == 0);
+        for (int i = 0; i < MAX_PLAN_NUM_PER_DAY; i++) {
+            const schedule_plan &p = day.schedule_item[i];
+            check_text(p.start_time);
+            check_text(p.end_time);
+            check(p.reserved == 0);
+            check(i < SCHEDULE_JSON_PLANS || (p.start_time[0] == '\0' && p.end_time[0] == '\0' && p.action_type == 0));
+        }
     }
     if (get_schedule_by_json_ipc(obj, "effective", &r->sched) == 0) {
         JsonPtr out(get_schedule_json_object_ipc(&r->sched));
