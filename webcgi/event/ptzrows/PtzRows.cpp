@@ -163,53 +163,50 @@ int update_peoplecnt_ptz_params(const char *db, const event_ptz_param *row, int 
     return update_ptz_params(db, row, EVENT_PTZ_PEOPLECNT, old_chn_id);
 }
 
-void on_set_ptz_params(char *data)
-{
-    JsonPtr req = cgi_web_json(data);
-    if (!req)
-        return;
-    int32_t type = 0, chn_id = 0;
-    event_ptz_param row;
-    if (read_source(req.get(), &type, &chn_id) != 0 || read_row(req.get(), chn_id, &row) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
-    answer_stored(type == EVENT_PTZ_PEOPLECNT ? write_peoplecnt_ptz_params(kDb, &row)
-                                              : write_ptz_params(kDb, &row, type));
-}
+namespace {
 
-void on_update_ptz_params(char *data)
+// "/6160", "/6163" and "/6162": one row of the source the request names, stored by op.
+void change_row(char *data, ptz_op op)
 {
     JsonPtr req = cgi_web_json(data);
     if (!req)
         return;
     int32_t type = 0, chn_id = 0, old = 0;
     event_ptz_param row;
-    if (read_source(req.get(), &type, &chn_id) != 0 || event_opt_int(req.get(), "old_chn_id", &old) != 0 ||
-        read_row(req.get(), chn_id, &row) != 0) {
+    std::memset(&row, 0, sizeof row);
+    int bad = read_source(req.get(), &type, &chn_id);
+    if (bad == 0 && op == ptz_op::remove) {
+        row.chn_id = chn_id;
+        bad = event_opt_int(req.get(), "acto_ptz_channel", &row.acto_ptz_channel) != 0 || row.acto_ptz_channel < 0;
+    } else if (bad == 0) {
+        bad = (op == ptz_op::update && event_opt_int(req.get(), "old_chn_id", &old) != 0) ||
+              read_row(req.get(), chn_id, &row) != 0;
+    }
+    if (bad) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    answer_stored(type == EVENT_PTZ_PEOPLECNT ? update_peoplecnt_ptz_params(kDb, &row, old)
-                                              : update_ptz_params(kDb, &row, type, old));
+    const bool group = type == EVENT_PTZ_PEOPLECNT;
+    int result = -1;
+    switch (op) {
+    case ptz_op::add:
+        result = group ? write_peoplecnt_ptz_params(kDb, &row) : write_ptz_params(kDb, &row, type);
+        break;
+    case ptz_op::update:
+        result = group ? update_peoplecnt_ptz_params(kDb, &row, old) : update_ptz_params(kDb, &row, type, old);
+        break;
+    case ptz_op::remove:
+        result = group ? delete_peoplecnt_ptz_params(kDb, &row) : delete_ptz_params(kDb, &row, type);
+        break;
+    }
+    answer_stored(result);
 }
 
-void on_delete_ptz_params(char *data)
-{
-    JsonPtr req = cgi_web_json(data);
-    if (!req)
-        return;
-    int32_t type = 0;
-    event_ptz_param row;
-    std::memset(&row, 0, sizeof row);
-    if (read_source(req.get(), &type, &row.chn_id) != 0 ||
-        event_opt_int(req.get(), "acto_ptz_channel", &row.acto_ptz_channel) != 0 || row.acto_ptz_channel < 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
-    answer_stored(type == EVENT_PTZ_PEOPLECNT ? delete_peoplecnt_ptz_params(kDb, &row)
-                                              : delete_ptz_params(kDb, &row, type));
-}
+} // namespace
+
+void on_set_ptz_params(char *data) { change_row(data, ptz_op::add); }
+void on_update_ptz_params(char *data) { change_row(data, ptz_op::update); }
+void on_delete_ptz_params(char *data) { change_row(data, ptz_op::remove); }
 
 void on_delete_ptz_params_batch(char *data)
 {
