@@ -5,6 +5,7 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_exception.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/videoloss/EventPages.h"
@@ -51,6 +52,21 @@ int http_rows_from(json_object *params, http_notification_param rows[QVDB_EXCEPT
         row.id = kind;
     }
     return 0;
+}
+
+// The settings row and, when the page sent them, the 14 notification rows: both or neither.
+struct ExceptionWrite {
+    const trigger_alarms_info *row;
+    const http_notification_param *http;  // null: the stored rows stay
+};
+
+int exception_write(void *ctx)
+{
+    const ExceptionWrite &w = *static_cast<const ExceptionWrite *>(ctx);
+    if (write_trigger_alarms(kDb, w.row) != 0)
+        return -1;
+    return w.http ? write_http_notification_params_batch(kDb, w.http, QVDB_EXCEPT_HTTP_TABLE, QVDB_EXCEPTION_KINDS)
+                  : 0;
 }
 
 } // namespace
@@ -121,17 +137,13 @@ void on_set_exception(char *data)
     if (params && (!json_object_is_type(params, json_type_object) || http_rows_from(params, http) != 0))
         return;
 
-    if (write_trigger_alarms(kDb, &row) != 0) {
+    ExceptionWrite w = {&row, params ? http : nullptr};
+    if (qvdb_transaction(kDb, exception_write, &w) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
     cgi_core_notify(on_video_ipc_callback, REQ_EXCEPTION_CHANGED, nullptr, 0);
-    if (params) {
-        if (write_http_notification_params_batch(kDb, http, QVDB_EXCEPT_HTTP_TABLE, QVDB_EXCEPTION_KINDS) != 0) {
-            cgi_error_to_webserver(CGI_ANSWER_JSON);
-            return;
-        }
+    if (params)
         cgi_core_notify(on_video_ipc_callback, REQ_EXCEPTION_HTTP_CHANGED, nullptr, 0);
-    }
     cgi_writeback_webserver(CGI_ANSWER_JSON, "{\"status\":\"CGI SUCCESS\"}");
 }
