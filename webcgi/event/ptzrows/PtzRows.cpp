@@ -202,6 +202,18 @@ void change_row(char *data, ptz_op op)
     answer_stored(result);
 }
 
+// The request of "/6161" and "/6164" with its source; null when it got no answer (text that
+// does not parse) or the error answer (a source that is not one).
+JsonPtr source_request(char *data, int32_t *type, int32_t *chn_id)
+{
+    JsonPtr req = cgi_web_json(data);
+    if (req && read_source(req.get(), type, chn_id) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        req.reset();
+    }
+    return req;
+}
+
 } // namespace
 
 void on_set_ptz_params(char *data) { change_row(data, ptz_op::add); }
@@ -210,14 +222,10 @@ void on_delete_ptz_params(char *data) { change_row(data, ptz_op::remove); }
 
 void on_delete_ptz_params_batch(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    int32_t type = 0, chn_id = 0;
+    JsonPtr req = source_request(data, &type, &chn_id);
     if (!req)
         return;
-    int32_t type = 0, chn_id = 0;
-    if (read_source(req.get(), &type, &chn_id) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
     json_object *arr = qv_json_get(req.get(), "ptzChannel");
     int32_t channels[MAX_EVENT_ROWS];
     size_t n = 0;
@@ -230,14 +238,10 @@ void on_delete_ptz_params_batch(char *data)
 
 void on_get_ptz_params(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    int32_t type = 0, chn_id = 0;
+    JsonPtr req = source_request(data, &type, &chn_id);
     if (!req)
         return;
-    int32_t type = 0, chn_id = 0;
-    if (read_source(req.get(), &type, &chn_id) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
-        return;
-    }
     event_ptz_param rows[MAX_EVENT_ROWS];
     std::memset(rows, 0, sizeof rows);
     int count = 0;
