@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -67,6 +68,66 @@ TEST(Capture, FilterShapes)
     EXPECT_EQ(capture_filter("10.0.0.2", "", "", ""), "host 10.0.0.2");
     EXPECT_EQ(capture_filter("10.0.0.2", "2001:db8::2", "10.0.0.9", "80"),
               "host 10.0.0.2 || host 2001:db8::2 && host 10.0.0.9 && port 80");
+}
+
+} // namespace
+
+namespace {
+
+// Runs the simulation flavour of tracewarden under root with the wait divided by 1000.
+int run_tracewarden(const std::string &root, const char *name, const char *seconds)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QV_SIM_ROOT", root.c_str(), 1);
+        setenv("QV_SIM_TIME_DIVISOR", "1000", 1);
+        execl(QV_TRACEWARDEN_SIM, "tracewarden", name, seconds, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(Tracewarden, StopsOnlyTheRecordedProcessOfItsName)
+{
+    char tmpl[] = "/tmp/qvtw.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string root = tmpl;
+    ASSERT_EQ(system(("mkdir -p " + root + "/var/run").c_str()), 0);
+    const struct {
+        const char *name;
+        bool stopped;
+    } cases[] = {{"sleep", true}, {"tcpdump", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t child = fork();
+        if (child == 0) {
+            execl("/bin/sleep", "sleep", "30", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        FILE *f = std::fopen((root + "/var/run/webcgi_capture.pid").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%ld\n", static_cast<long>(child));
+        std::fclose(f);
+        // 300 s, divided: a third of a second.
+        EXPECT_EQ(run_tracewarden(root, c.name, "300"), 0);
+        int st = 0;
+        pid_t done = waitpid(child, &st, WNOHANG);
+        if (!c.stopped) {
+            EXPECT_EQ(done, 0) << "a process of another name is left alone";
+            kill(child, SIGKILL);
+            waitpid(child, &st, 0);
+        } else {
+            if (done == 0)
+                done = waitpid(child, &st, 0);
+            EXPECT_EQ(done, child);
+            EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGTERM);
+        }
+    }
+    EXPECT_EQ(run_tracewarden(root, "sleep", "x"), 2);
+    EXPECT_EQ(run_tracewarden(root, "", "1"), 2);
+    ASSERT_EQ(system(("rm -rf " + root).c_str()), 0);
 }
 
 } // namespace

@@ -256,7 +256,13 @@ void on_install_cert(char *data)
     size_t amp = path.find(" & ");
     if (amp != std::string::npos)
         path.resize(amp);
-    if (!upload_path_ok(path) || !holds_certificate(path)) {
+    if (!upload_path_ok(path)) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    if (!holds_certificate(path)) {
+        // Nothing is installed; the refused upload does not stay in the upload folder.
+        ::unlink(path.c_str());
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
