@@ -54,7 +54,7 @@ int32_t relay_exchange(int handle, const p2p_test_request &body)
         return P2P_TEST_NETWORK;
     if (p2p_create_keyfile() != 0 || p2p_cli_switch_keyfile(handle) != 0)
         return P2P_TEST_KEYFILE;
-    static char work[P2P_WORK_SIZE];
+    char work[P2P_WORK_SIZE];
     p2p_msg_head head;
     std::memset(&head, 0, sizeof head);
     head.command = P2P_TEST_COMMAND;
@@ -63,27 +63,40 @@ int32_t relay_exchange(int handle, const p2p_test_request &body)
     if (p2p_send(handle, &head, sizeof head, work, sizeof work) < 0 ||
         p2p_send(handle, &body, sizeof body, work, sizeof work) < 0)
         return P2P_TEST_NETWORK;
-    static char in[P2P_WORK_SIZE];
+    char in[P2P_WORK_SIZE];
     int want = rsa_cal_ensize(static_cast<int>(sizeof head));
     // A header shorter than its layout is a failed transfer, never read past what came.
     if (p2p_recv(handle, work, want, in, sizeof in) < static_cast<int>(sizeof head))
         return P2P_TEST_NETWORK;
-    p2p_msg_head answer;
-    std::memcpy(&answer, in, sizeof answer);
-    if (answer.status == 2)
-        return P2P_TEST_NOT_REGISTERED;
-    if (answer.status != 0)
-        return P2P_TEST_OK;
-    std::memset(in, 0, sizeof in);
+    int32_t result = p2p_answer_result(in, sizeof head);
+    if (result != P2P_ANSWER_BODY)
+        return result;
     int got = p2p_recv(handle, work, P2P_WORK_SIZE, in, sizeof in);
     if (got < 0)
         return P2P_TEST_NETWORK;
-    size_t len = qv_field_len(in, got < P2P_RELAY_TEXT_MAX ? static_cast<size_t>(got) : P2P_RELAY_TEXT_MAX);
+    size_t len = p2p_relay_text_len(in, static_cast<size_t>(got));
     cgi_core_notify(ignore_answers, REQ_P2P_ENABLE, in, static_cast<int>(len));
     return P2P_TEST_OK;
 }
 
 } // namespace
+
+int32_t p2p_answer_result(const void *head, size_t len)
+{
+    p2p_msg_head h;
+    if (!head || len < sizeof h)
+        return P2P_TEST_NETWORK;
+    std::memcpy(&h, head, sizeof h);
+    if (h.status == 0)
+        return P2P_ANSWER_BODY;
+    return h.status == 2 ? P2P_TEST_NOT_REGISTERED : P2P_TEST_OK;
+}
+
+size_t p2p_relay_text_len(const void *body, size_t len)
+{
+    return body ? qv_field_len(static_cast<const char *>(body), len < P2P_RELAY_TEXT_MAX ? len : P2P_RELAY_TEXT_MAX)
+                : 0;
+}
 
 bool net_optional_int(json_object *req, const char *key, int32_t *out)
 {

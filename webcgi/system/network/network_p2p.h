@@ -3,6 +3,7 @@
 
 #include <json-c/json.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Named parameter: the relay's host name (empty: no relay, the test fails with result 3).
@@ -19,6 +20,14 @@ void on_cgi_p2p_unbind_device_cb(int count, const void *payload);
 
 // An integer key that may be absent (*out 0); false when present and not a 32-bit integer.
 bool net_optional_int(json_object *req, const char *key, int32_t *out);
+
+// The relay's answer header (len bytes): P2P_ANSWER_BODY when a body follows, else the
+// test result (a header shorter than its layout is a failed transfer).
+#define P2P_ANSWER_BODY (-1)
+int32_t p2p_answer_result(const void *head, size_t len);
+// Bytes of the relay's answer body passed on to the core service: its text up to the
+// first NUL, at most 128 bytes, never past len.
+size_t p2p_relay_text_len(const void *body, size_t len);
 
 // Runs the registration test against the relay: the result code.
 int32_t p2p_registration_test(const char *sn, const char *device_name);
