@@ -13,8 +13,18 @@
 #include <chrono>
 
 #include "common/paths.h"
+#include "tests/status/status_e2e.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
+
+const char kTcpdumpStub[] = "for a; do printf '%s\\n' \"$a\"; done >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
+                           "echo --- >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
+                           "for a; do w=$a; done\n"
+                           "echo one > \"$QV_SIM_ROOT${w}0\"; echo two > \"$QV_SIM_ROOT${w}1\"\n"
+                           "trap 'exit 0' TERM\n"
+                           "while :; do sleep 0.02; done\n";
+const char kTracewardenStub[] = "echo \"tracewarden $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n";
+const char kVudizedadStub[] = "echo \"vudizedad $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n";
 
 namespace {
 
@@ -23,22 +33,12 @@ protected:
     void SetUp() override
     {
         WebE2E::SetUp();
-        mkdirs("/mnt/usb1");
-        mkdirs("/sim");
-        mkdirs("/usr/sbin");
-        mkdirs("/www");
-        mkdirs("/var/run");
-        mkdirs("/proc/net");
+        for (const char *d : {"/mnt/usb1", "/sim", "/usr/sbin", "/www", "/var/run", "/proc/net"})
+            mkdirs(d);
         std::ofstream(root->path(qvpath::kProcNetRoute)) << "Iface\tDestination\tGateway\n"
                                                           << "lo\t00000000\t0100007F\n";
-        // Records its arguments one a line, writes its two files and waits for a signal.
-        stub(qvpath::kTcpdump, "for a; do printf '%s\\n' \"$a\"; done >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
-                               "echo --- >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
-                               "for a; do w=$a; done\n"
-                               "echo one > \"$QV_SIM_ROOT${w}0\"; echo two > \"$QV_SIM_ROOT${w}1\"\n"
-                               "trap 'exit 0' TERM\n"
-                               "while :; do sleep 0.02; done\n");
-        stub(qvpath::kTracewarden, "echo \"tracewarden $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n");
+        sim_stub(*root, qvpath::kTcpdump, kTcpdumpStub);
+        sim_stub(*root, qvpath::kTracewarden, kTracewardenStub);
     }
     void TearDown() override
     {
@@ -46,19 +46,7 @@ protected:
         std::remove(root->path(qvpath::kProcIfInet6).c_str());
         WebE2E::TearDown();
     }
-    void mkdirs(const std::string &dev)
-    {
-        std::string real = root->path(dev);
-        for (size_t i = 1; i <= real.size(); i++)
-            if (i == real.size() || real[i] == '/')
-                mkdir(real.substr(0, i).c_str(), 0755);
-    }
-    void stub(const char *dev, const std::string &body)
-    {
-        std::string real = root->path(dev);
-        std::ofstream(real) << "#!/bin/sh\n" << body;
-        chmod(real.c_str(), 0755);
-    }
+    void mkdirs(const std::string &dev) { sim_mkdirs(*root, dev); }
     std::string log()
     {
         // The stubs run detached: give them a moment to write.

@@ -14,6 +14,7 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_status.h"
 #include "tests/support/multipart_builder.h"
+#include "tests/status/status_e2e.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/system/network/NetworkRecords.h"
@@ -23,7 +24,7 @@ namespace {
 
 const char *const kDb = qvpath::kDatabase;
 
-std::string le32_text(int32_t v = 0) { return std::string(reinterpret_cast<const char *>(&v), 4); }
+std::string le32_text(int32_t v = 0) { return le32_bytes(v); }
 
 class Cert : public WebE2E {
 protected:
@@ -34,16 +35,11 @@ protected:
         WebE2E::SetUp();
         work = root->path("/work");
         mkdir(work.c_str(), 0700);
-        mkdir(root->path("/mnt").c_str(), 0755);
-        mkdir(root->path("/mnt/nand").c_str(), 0755);
-        mkdir(root->path(qvpath::kSslDir).c_str(), 0777);
-        mkdir(root->path(qvpath::kSslTmpDir).c_str(), 0777);
-        mkdir(root->path("/usr").c_str(), 0755);
-        mkdir(root->path("/usr/bin").c_str(), 0755);
-        mkdir(root->path("/sim").c_str(), 0755);
-        std::string tool = root->path(qvpath::kVudizedad);
-        std::ofstream(tool) << "#!/bin/sh\necho \"vudizedad $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n";
-        chmod(tool.c_str(), 0755);
+        for (const char *d : {qvpath::kSslTmpDir, "/usr/bin", "/sim"})
+            sim_mkdirs(*root, d);
+        chmod(root->path(qvpath::kSslDir).c_str(), 0777);
+        chmod(root->path(qvpath::kSslTmpDir).c_str(), 0777);
+        sim_stub(*root, qvpath::kVudizedad, kVudizedadStub);
         // A certificate and a file that is not one, made at test time.
         std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + work + "/k.pem -out " + work +
                           "/c.pem -days 2 -subj /CN=nvr.test >/dev/null 2>&1";
