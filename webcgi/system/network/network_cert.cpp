@@ -20,12 +20,12 @@
 #include "common/spawn.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_status.h"
-#include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
 #include "webcgi/system/network/P2pRecords.h"
 #include "webcgi/system/network/network.h"
 #include "webcgi/system/network/network_p2p.h"
+#include "webcgi/system/status/file_download.h"
 
 namespace {
 
@@ -111,18 +111,6 @@ bool upload_path_ok(const std::string &path)
     return true;
 }
 
-void stream_file(FILE *f, const char *name)
-{
-    FILE *out = cgi_out();
-    std::fprintf(out, "Content-Type:application/octet-stream\r\n");
-    std::fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", name);
-    char buf[4095];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        std::fwrite(buf, 1, n, out);
-    std::fflush(out);
-}
-
 } // namespace
 
 // Rebuilds the CA tool's working directory and sets the modes of what the folder holds.
@@ -185,26 +173,48 @@ void on_resp_create_cert(int, const void *)
     cgi_callback_done(1);
 }
 
+namespace {
+
+// The answer keys of a row's details.
+struct ssl_detail_keys {
+    const char *country;
+    const char *common_name;
+    const char *email;
+    const char *dates; // null: not answered
+};
+
+// Adds "checkfile" and, when the file is there, the row's details to obj; false when the
+// file is missing.
+bool put_ssl_details(json_object *obj, const std::string &file, ssl_row type, const ssl_detail_keys &keys)
+{
+    if (!exists(file)) {
+        cgi_put_str(obj, "checkfile", "NOFILE");
+        return false;
+    }
+    ssl_params p;
+    std::memset(&p, 0, sizeof p);
+    read_ssl_params(kDb, &p, type);
+    cgi_put_str(obj, "checkfile", "OK");
+    cgi_put_text(obj, keys.country, p.Country);
+    cgi_put_text(obj, keys.common_name, p.CommonName);
+    cgi_put_text(obj, keys.email, p.Email);
+    if (keys.dates)
+        cgi_put_text(obj, keys.dates, p.dates);
+    return true;
+}
+
+} // namespace
+
 void on_get_cert_info(char *)
 {
     JsonPtr obj(json_object_new_object());
     if (!obj)
         return;
     cgi_put_int(obj.get(), "enable", get_param_int(kDb, kHttpsEnable, 0));
-    if (!exists(ssl_file(kCertName))) {
+    // HTTPS cannot stay on without its certificate.
+    if (!put_ssl_details(obj.get(), ssl_file(kCertName), ssl_row::certificate,
+                         {"country", "common_name", "email", "dates"}))
         set_param_int(kDb, kHttpsEnable, 0);
-        cgi_put_str(obj.get(), "checkfile", "NOFILE");
-        cgi_answer_json(obj.get());
-        return;
-    }
-    ssl_params p;
-    std::memset(&p, 0, sizeof p);
-    read_ssl_params(kDb, &p, ssl_row::certificate);
-    cgi_put_str(obj.get(), "checkfile", "OK");
-    cgi_put_text(obj.get(), "country", p.Country);
-    cgi_put_text(obj.get(), "common_name", p.CommonName);
-    cgi_put_text(obj.get(), "email", p.Email);
-    cgi_put_text(obj.get(), "dates", p.dates);
     cgi_answer_json(obj.get());
 }
 
@@ -213,18 +223,7 @@ void on_get_cert_req_info(char *)
     JsonPtr obj(json_object_new_object());
     if (!obj)
         return;
-    if (!exists(req_file())) {
-        cgi_put_str(obj.get(), "checkfile", "NOFILE");
-        cgi_answer_json(obj.get());
-        return;
-    }
-    ssl_params p;
-    std::memset(&p, 0, sizeof p);
-    read_ssl_params(kDb, &p, ssl_row::request);
-    cgi_put_str(obj.get(), "checkfile", "OK");
-    cgi_put_text(obj.get(), "country_req", p.Country);
-    cgi_put_text(obj.get(), "common_name_req", p.CommonName);
-    cgi_put_text(obj.get(), "email_req", p.Email);
+    put_ssl_details(obj.get(), req_file(), ssl_row::request, {"country_req", "common_name_req", "email_req", nullptr});
     cgi_answer_json(obj.get());
 }
 
@@ -238,7 +237,7 @@ void on_download_cert_req(char *)
     FILE *f = std::fopen(path.c_str(), "rbe");
     if (!f)
         return;
-    stream_file(f, kReqName);
+    sys_stream_download(f, kReqName);
     std::fclose(f);
 }
 

@@ -3,6 +3,8 @@
 // capture files into a tar archive and removes exactly what it packed.
 
 #include "webcgi/system/status/capture.h"
+#include "webcgi/system/status/capture_pid.h"
+#include "webcgi/system/status/file_download.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include "common/paths.h"
-#include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/net_platform.h"
 #include "webcgi/system/status/netif_util.h"
@@ -86,39 +87,11 @@ bool capture_name_ok(const char *name)
            std::strspn(name + n, "0123456789") == 14;
 }
 
-// The recorded capture: its pid, or 0.
-pid_t recorded_pid(void)
-{
-    FILE *f = std::fopen(qv_path(qvpath::kCapturePidFile).c_str(), "re");
-    if (!f)
-        return 0;
-    long pid = 0;
-    if (std::fscanf(f, "%ld", &pid) != 1 || pid <= 1)
-        pid = 0;
-    std::fclose(f);
-    return static_cast<pid_t>(pid);
-}
-
-// True when process pid still runs program name.
-bool process_is(pid_t pid, const char *name)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/comm", static_cast<long>(pid));
-    FILE *f = std::fopen(path, "re");
-    if (!f)
-        return false;
-    char comm[32] = "";
-    bool same = std::fgets(comm, sizeof comm, f) != nullptr;
-    std::fclose(f);
-    comm[std::strcspn(comm, "\n")] = '\0';
-    return same && std::strcmp(comm, name) == 0;
-}
-
 // Stops the capture this module started, if it still runs; forgets it either way.
 void stop_recorded_capture(void)
 {
-    pid_t pid = recorded_pid();
-    if (pid > 0 && process_is(pid, "tcpdump"))
+    pid_t pid = capture_recorded_pid();
+    if (pid > 0 && capture_process_is(pid, "tcpdump"))
         ::kill(pid, SIGTERM);
     ::unlink(qv_path(qvpath::kCapturePidFile).c_str());
 }
@@ -379,14 +352,7 @@ void on_download_packet_capture(char *data)
         return;
     FILE *f = std::fopen(archive.c_str(), "rbe");
     if (f) {
-        FILE *out = cgi_out();
-        std::fprintf(out, "Content-Type:application/octet-stream\r\n");
-        std::fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", kArchiveName);
-        char buf[4095];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            std::fwrite(buf, 1, n, out);
-        std::fflush(out);
+        sys_stream_download(f, kArchiveName);
         std::fclose(f);
     }
     ::unlink(archive.c_str());

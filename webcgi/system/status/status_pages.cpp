@@ -278,45 +278,45 @@ json_object *event_camera_list(const event_status &ev, const camera_alarm_names 
     return list;
 }
 
-json_object *event_alarm_in_list(const event_status &ev)
+// The recorder's alarm inputs or outputs: for n below the count parameter and max, one
+// object with "id", the row's fields (add) and "state" (bit n of states).
+template <class Row, class Add>
+json_object *recorder_alarm_list(const char *kind, const char *count_param, int max, uint32_t states, Add add)
 {
-    int n = get_param_int(kDb, "alarm_in", 16);
+    int n = get_param_int(kDb, count_param, max);
     json_object *list = json_object_new_array();
-    for (int i = 0; list && i < n && i < 16; i++) {
-        alarm_in_row row;
+    for (int i = 0; list && i < n && i < max; i++) {
+        Row row;
         std::memset(&row, 0, sizeof row);
-        qvdb_read(kDb, "alarm_in", &row, sizeof row, i, 0);
+        qvdb_read(kDb, kind, &row, sizeof row, i, 0);
         json_object *o = json_object_new_object();
         if (!o)
             break;
         cgi_put_int(o, "id", i);
-        cgi_put_text(o, "name", row.name);
-        cgi_put_int(o, "type", row.type);
-        cgi_put_int(o, "state", static_cast<int32_t>((ev.alarm_in_state >> i) & 1u));
+        add(o, row);
+        cgi_put_int(o, "state", static_cast<int32_t>((states >> i) & 1u));
         json_object_array_add(list, o);
     }
     return list;
 }
 
+json_object *event_alarm_in_list(const event_status &ev)
+{
+    return recorder_alarm_list<alarm_in_row>("alarm_in", "alarm_in", 16, ev.alarm_in_state,
+                                             [](json_object *o, const alarm_in_row &r) {
+                                                 cgi_put_text(o, "name", r.name);
+                                                 cgi_put_int(o, "type", r.type);
+                                             });
+}
+
 json_object *event_alarm_out_list(const event_status &ev)
 {
-    int n = get_param_int(kDb, "alarm_out", 4);
-    json_object *list = json_object_new_array();
-    for (int i = 0; list && i < n && i < 4; i++) {
-        alarm_out_row row;
-        std::memset(&row, 0, sizeof row);
-        qvdb_read(kDb, "alarm_out", &row, sizeof row, i, 0);
-        json_object *o = json_object_new_object();
-        if (!o)
-            break;
-        cgi_put_int(o, "id", i);
-        cgi_put_text(o, "name", row.name);
-        cgi_put_int(o, "type", row.type);
-        cgi_put_int(o, "duration", row.durationTime);
-        cgi_put_int(o, "state", static_cast<int32_t>((ev.alarm_out_state >> i) & 1u));
-        json_object_array_add(list, o);
-    }
-    return list;
+    return recorder_alarm_list<alarm_out_row>("alarm_out", "alarm_out", 4, ev.alarm_out_state,
+                                              [](json_object *o, const alarm_out_row &r) {
+                                                  cgi_put_text(o, "name", r.name);
+                                                  cgi_put_int(o, "type", r.type);
+                                                  cgi_put_int(o, "duration", r.durationTime);
+                                              });
 }
 
 } // namespace
