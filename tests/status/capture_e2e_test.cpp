@@ -24,7 +24,7 @@ const char kTcpdumpStub[] = "for a; do printf '%s\\n' \"$a\"; done >> \"$QV_SIM_
                            "trap 'exit 0' TERM\n"
                            "while :; do sleep 0.02; done\n";
 const char kTracewardenStub[] = "echo \"tracewarden $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n";
-const char kVudizedadStub[] = "echo \"vudizedad $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n";
+const char kProfileToolLogStub[] = "echo \"vudizedad $*\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n";
 
 namespace {
 

@@ -39,7 +39,7 @@ protected:
             sim_mkdirs(*root, d);
         chmod(root->path(qvpath::kSslDir).c_str(), 0777);
         chmod(root->path(qvpath::kSslTmpDir).c_str(), 0777);
-        sim_stub(*root, qvpath::kVudizedad, kVudizedadStub);
+        sim_stub(*root, qvpath::kProfileTool, kProfileToolLogStub);
         // A certificate and a file that is not one, made at test time.
         std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + work + "/k.pem -out " + work +
                           "/c.pem -days 2 -subj /CN=nvr.test >/dev/null 2>&1";

@@ -24,7 +24,7 @@ TEST_F(Scenario, CertificateHttpsAndACapture)
     for (const char *d : {qvpath::kSslTmpDir, "/usr/bin", "/usr/sbin", "/www", "/sim", "/var/run", "/proc/net",
                           "/mnt/usb2", "/work"})
         sim_mkdirs(*root, d);
-    sim_stub(*root, qvpath::kVudizedad, kVudizedadStub);
+    sim_stub(*root, qvpath::kProfileTool, kProfileToolLogStub);
     sim_stub(*root, qvpath::kTcpdump, kTcpdumpStub);
     sim_stub(*root, qvpath::kTracewarden, kTracewardenStub);
     std::ofstream(root->path(qvpath::kProcNetRoute)) << "Iface\tDestination\tGateway\n";

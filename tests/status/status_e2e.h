@@ -33,4 +33,4 @@ inline std::string le32_bytes(int32_t v) { return std::string(reinterpret_cast<c
 // writes its two files and waits for a signal; tracewarden and vudizedad record a line.
 extern const char kTcpdumpStub[];
 extern const char kTracewardenStub[];
-extern const char kVudizedadStub[];
+extern const char kProfileToolLogStub[];

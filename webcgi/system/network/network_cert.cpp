@@ -265,7 +265,7 @@ void on_install_cert(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    const char *const argv[] = {qvpath::kVudizedad, "-i", path.c_str(), nullptr};
+    const char *const argv[] = {qvpath::kProfileTool, "-i", path.c_str(), nullptr};
     qv_run(argv);
     std::string cert = ssl_file(kCertName);
     if (exists(cert))
