@@ -129,7 +129,7 @@ TEST_F(Cert, InstallTakesOnlyACertificate)
     EXPECT_EQ(pclose(p), 0);
     EXPECT_NE(subject.find("second.test"), std::string::npos) << subject;
     std::string log = slurp(root->path("/sim/commands.log"));
-    EXPECT_EQ(log.rfind("vudizedad -i " + root->path("/tmp/"), 0), 0u) << log;
+    EXPECT_EQ(log.rfind("vudizedad -i /tmp/server", 0), 0u) << log;
     for (const std::string &n : qv_list_dir(root->path("/tmp")))
         EXPECT_EQ(n.find("server"), std::string::npos) << "no upload stays behind: " << n;
 }

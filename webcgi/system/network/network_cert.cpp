@@ -265,7 +265,9 @@ void on_install_cert(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    const char *const argv[] = {qvpath::kProfileTool, "-i", path.c_str(), nullptr};
+    // The tool gets the upload's device path, as every program does.
+    std::string device = std::string(qvpath::kTmpDir) + path.substr(qv_path(qvpath::kTmpDir).size());
+    const char *const argv[] = {qvpath::kProfileTool, "-i", device.c_str(), nullptr};
     qv_run(argv);
     std::string cert = ssl_file(kCertName);
     if (exists(cert))
