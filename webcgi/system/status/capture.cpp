@@ -1,11 +1,13 @@
 // Packet capture: tcpdump started detached on an argument vector and bounded by
 // tracewarden; stop and restart signal only the recorded process; the download packs the
-// capture files into a tar archive and removes exactly what it packed.
+// capture files into a tar archive (libarchive) and removes exactly what it packed.
 
 #include "webcgi/system/status/capture.h"
 #include "webcgi/system/status/capture_pid.h"
 #include "webcgi/system/status/file_download.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -169,44 +171,6 @@ void remove_old_captures(const std::string &dir)
 
 void answer_json_error(void) { cgi_error_to_webserver(CGI_ANSWER_JSON); }
 
-// ustar header of one regular file.
-void tar_header(unsigned char (&h)[512], const std::string &name, uint64_t size, long mtime)
-{
-    std::memset(h, 0, sizeof h);
-    std::memcpy(h, name.data(), std::min<size_t>(name.size(), 99));
-    std::snprintf(reinterpret_cast<char *>(h + 100), 8, "%07o", 0644);
-    std::snprintf(reinterpret_cast<char *>(h + 108), 8, "%07o", 0);
-    std::snprintf(reinterpret_cast<char *>(h + 116), 8, "%07o", 0);
-    std::snprintf(reinterpret_cast<char *>(h + 124), 12, "%011llo", static_cast<unsigned long long>(size));
-    std::snprintf(reinterpret_cast<char *>(h + 136), 12, "%011lo", static_cast<unsigned long>(mtime));
-    std::memset(h + 148, ' ', 8);
-    h[156] = '0';
-    std::memcpy(h + 257, "ustar", 6);
-    std::memcpy(h + 263, "00", 2);
-    unsigned sum = 0;
-    for (unsigned char c : h)
-        sum += c;
-    std::snprintf(reinterpret_cast<char *>(h + 148), 8, "%06o", sum);
-}
-
-bool copy_into(FILE *out, const std::string &path, uint64_t *size)
-{
-    FILE *in = std::fopen(path.c_str(), "rbe");
-    if (!in)
-        return false;
-    char buf[8192];
-    size_t n;
-    *size = 0;
-    bool ok = true;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-        ok = ok && std::fwrite(buf, 1, n, out) == n;
-        *size += n;
-    }
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    return ok;
-}
-
 } // namespace
 
 int capture_dir_ok(const char *dir)
@@ -236,36 +200,46 @@ std::string capture_filter(const char *ipv4, const char *ipv6, const char *ip, c
 
 int capture_write_tar(const char *path, const std::string &dir, const std::string *names, size_t n)
 {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    FILE *out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (!out) {
-        if (fd >= 0)
-            ::close(fd);
+    // Never written through a link left at the archive's name.
+    int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
         return -1;
-    }
-    bool ok = true;
-    static const unsigned char kZero[1024] = {};
+    archive *a = archive_write_new();
+    bool ok = a && archive_write_set_format_ustar(a) == ARCHIVE_OK && archive_write_open_fd(a, out) == ARCHIVE_OK;
     for (size_t i = 0; ok && i < n; i++) {
         std::string file = dir + "/" + names[i];
+        // Opened without following a link; only a regular file is packed.
+        int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st;
-        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
             continue;
-        long at = std::ftell(out);
-        unsigned char h[512];
-        tar_header(h, names[i], 0, static_cast<long>(st.st_mtime));
-        ok = std::fwrite(h, 1, sizeof h, out) == sizeof h;
-        uint64_t size = 0;
-        ok = ok && copy_into(out, file, &size);
-        size_t pad = static_cast<size_t>((512 - size % 512) % 512);
-        ok = ok && std::fwrite(kZero, 1, pad, out) == pad;
-        // The size is known once the file is copied: rewrite the header.
-        tar_header(h, names[i], size, static_cast<long>(st.st_mtime));
-        long end = std::ftell(out);
-        ok = ok && std::fseek(out, at, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, out) == sizeof h &&
-             std::fseek(out, end, SEEK_SET) == 0;
+        }
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, names[i].c_str());
+        archive_entry_set_size(e, st.st_size);
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_mtime(e, st.st_mtime, 0);
+        ok = archive_write_header(a, e) == ARCHIVE_OK;
+        archive_entry_free(e);
+        char buf[8192];
+        ssize_t got;
+        int64_t left = st.st_size;
+        // The size is the header's: a file that grows meanwhile is cut, one that shrinks fails.
+        while (ok && left > 0 && (got = ::read(fd, buf, static_cast<size_t>(std::min<int64_t>(left, sizeof buf)))) > 0) {
+            ok = archive_write_data(a, buf, static_cast<size_t>(got)) == got;
+            left -= got;
+        }
+        ok = ok && left == 0;
+        ::close(fd);
     }
-    ok = ok && std::fwrite(kZero, 1, sizeof kZero, out) == sizeof kZero;
-    ok = std::fclose(out) == 0 && ok;
+    if (a) {
+        ok = archive_write_close(a) == ARCHIVE_OK && ok;
+        archive_write_free(a);
+    }
+    ok = ::close(out) == 0 && ok;
     if (!ok) {
         ::unlink(path);
         return -1;
