@@ -6,6 +6,7 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_alarm.h"
 #include "platform/qvdb/qvdb_camera.h"
 #include "platform/qvdb/qvdb_storage.h"
 #include "tests/support/web_e2e.h"
@@ -21,6 +22,11 @@ template <class T>
 std::string bytes(const T &r)
 {
     return std::string(reinterpret_cast<const char *>(&r), sizeof r);
+}
+
+void expect_json_text(json_object *o, const char *want)
+{
+    EXPECT_STREQ(json_object_to_json_string_ext(o, JSON_C_TO_STRING_PLAIN), want);
 }
 
 json_object *parse(const CgiAnswer &a)
@@ -89,6 +95,20 @@ TEST_F(Status, EventBitsOfChannelFortyAndTheRecorderAlarms)
 {
     ASSERT_EQ(set_param_int(kDb, "max_cameras", 64), 0);
     ASSERT_EQ(set_param_int(kDb, "alarm_in", 2), 0);
+    alarm_chn_in_name in_name{40, 2, "door"};
+    ASSERT_EQ(write_alarm_chnIn_event_name(kDb, &in_name), 0);
+    alarm_chn_out_name out_name{40, 1, 15, "siren"};
+    ASSERT_EQ(write_alarm_chnOut_event_name(kDb, &out_name), 0);
+    alarm_in_info recorder_in{};
+    recorder_in.id = 1;
+    std::strcpy(recorder_in.name, "gate");
+    recorder_in.type = 1;
+    ASSERT_EQ(write_alarm_in(kDb, &recorder_in), 0);
+    alarm_out_info recorder_out{};
+    recorder_out.id = 3;
+    std::strcpy(recorder_out.name, "horn");
+    recorder_out.durationTime = 30;
+    ASSERT_EQ(write_alarm_out(kDb, &recorder_out), 0);
     std::unique_ptr<event_status> ev(new event_status{});
     ev->motion = 1ull << 40;
     ev->tampering = 1ull << 40;
@@ -113,6 +133,13 @@ TEST_F(Status, EventBitsOfChannelFortyAndTheRecorderAlarms)
     json_object *c40 = json_object_array_get_idx(cams, 40);
     EXPECT_EQ(json_object_get_int(json_object_object_get(c40, "in")), 7);
     EXPECT_EQ(json_object_get_int(json_object_object_get(c40, "out")), 9);
+    EXPECT_STREQ(json_object_get_string(json_object_object_get(c40, "AlarmInName2")), "door");
+    EXPECT_STREQ(json_object_get_string(json_object_object_get(c40, "AlarmOutName1")), "siren");
+    EXPECT_EQ(json_object_get_int(json_object_object_get(c40, "AlarmOutDelay1")), 15);
+    EXPECT_STREQ(json_object_get_string(
+                     json_object_object_get(json_object_array_get_idx(json_object_object_get(o.get(), "cameras"), 39),
+                                            "AlarmInName2")),
+                 "");
     // Key order of one camera object.
     std::string keys;
     json_object_object_foreach(c40, k, v)
@@ -127,10 +154,10 @@ TEST_F(Status, EventBitsOfChannelFortyAndTheRecorderAlarms)
                     "AlarmInType2,AlarmInState2,AlarmInName3,AlarmInType3,AlarmInState3,");
     json_object *in = json_object_object_get(o.get(), "alarmIn");
     ASSERT_EQ(json_object_array_length(in), 2u);
-    EXPECT_EQ(json_object_get_int(json_object_object_get(json_object_array_get_idx(in, 1), "state")), 1);
+    expect_json_text(json_object_array_get_idx(in, 1), R"({"id":1,"name":"gate","type":1,"state":1})");
     json_object *out = json_object_object_get(o.get(), "alarmOut");
     ASSERT_EQ(json_object_array_length(out), 4u);
-    EXPECT_EQ(json_object_get_int(json_object_object_get(json_object_array_get_idx(out, 3), "state")), 1);
+    expect_json_text(json_object_array_get_idx(out, 3), R"({"id":3,"name":"horn","type":0,"duration":30,"state":1})");
     EXPECT_EQ(json_object_get_int(json_object_object_get(json_object_array_get_idx(out, 2), "state")), 0);
 }
 

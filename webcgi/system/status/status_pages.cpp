@@ -8,6 +8,7 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_alarm.h"
 #include "platform/qvdb/qvdb_camera.h"
 #include "platform/qvdb/qvdb_storage.h"
 #include "platform/qvdb/qvdb_video.h"
@@ -18,40 +19,6 @@
 namespace {
 
 const char *const kDb = qvpath::kDatabase;
-
-// The alarm rows these pages read, by the layout the alarm pages store them in; a kind
-// that is not there reads as empty names.
-struct chn_in_name_row {
-    int32_t chn;
-    int32_t alarm_id;
-    char name[64];
-};
-QV_RECORD(chn_in_name_row, 72);
-struct chn_out_name_row {
-    int32_t chn;
-    int32_t alarm_id;
-    int32_t delayTime;
-    char name[64];
-};
-QV_RECORD(chn_out_name_row, 76);
-struct alarm_in_row {
-    int32_t id;
-    int32_t enable;
-    char name[256];
-    int32_t type;
-    uint8_t rest[684];
-};
-QV_RECORD(alarm_in_row, 952);
-QV_OFFSET(alarm_in_row, type, 264);
-struct alarm_out_row {
-    int32_t id;
-    char name[256];
-    int32_t type;
-    int32_t enable;
-    int32_t durationTime;
-};
-QV_RECORD(alarm_out_row, 272);
-QV_OFFSET(alarm_out_row, durationTime, 268);
 
 void status_query(int code)
 {
@@ -224,19 +191,17 @@ const event_mask_key kSmartMasks[] = {
 };
 
 struct camera_alarm_names {
-    chn_in_name_row in[4][STATUS_MAX_CHANNELS];
-    chn_out_name_row out[2][STATUS_MAX_CHANNELS];
+    alarm_chn_in_name in[4][QVDB_ALARM_CHANNELS];
+    alarm_chn_out_name out[2][QVDB_ALARM_CHANNELS];
 };
 
 void read_camera_alarm_names(camera_alarm_names *names)
 {
     std::memset(names, 0, sizeof *names);
     for (int k = 0; k < 4; k++)
-        for (int c = 0; c < STATUS_MAX_CHANNELS; c++)
-            qvdb_read(kDb, "alarm_chn_in_name", &names->in[k][c], sizeof names->in[k][c], c, k);
+        read_alarm_chnIn_event_names(kDb, names->in[k], QVDB_ALARM_CHANNELS, k);
     for (int k = 0; k < 2; k++)
-        for (int c = 0; c < STATUS_MAX_CHANNELS; c++)
-            qvdb_read(kDb, "alarm_chn_out_name", &names->out[k][c], sizeof names->out[k][c], c, k);
+        read_alarm_chnOut_event_names(kDb, names->out[k], QVDB_ALARM_CHANNELS, k);
 }
 
 json_object *event_camera_list(const event_status &ev, const camera_alarm_names &names)
@@ -278,22 +243,23 @@ json_object *event_camera_list(const event_status &ev, const camera_alarm_names 
     return list;
 }
 
-// The recorder's alarm inputs or outputs: for n below the count parameter and max, one
-// object with "id", the row's fields (add) and "state" (bit n of states).
-template <class Row, class Add>
-json_object *recorder_alarm_list(const char *kind, const char *count_param, int max, uint32_t states, Add add)
+// The recorder's alarm inputs or outputs: for n below the count parameter and the rows
+// read, one object with "id", the row's fields (add) and "state" (bit n of states).
+template <class Row, size_t N, class Add>
+json_object *recorder_alarm_list(int (*reader)(const char *, Row *, int *), Row (&rows)[N], const char *count_param,
+                                 uint32_t states, Add add)
 {
-    int n = get_param_int(kDb, count_param, max);
+    std::memset(rows, 0, sizeof rows);
+    int count = 0;
+    reader(kDb, rows, &count);
+    int n = get_param_int(kDb, count_param, static_cast<int>(N));
     json_object *list = json_object_new_array();
-    for (int i = 0; list && i < n && i < max; i++) {
-        Row row;
-        std::memset(&row, 0, sizeof row);
-        qvdb_read(kDb, kind, &row, sizeof row, i, 0);
+    for (int i = 0; list && i < n && i < static_cast<int>(N); i++) {
         json_object *o = json_object_new_object();
         if (!o)
             break;
         cgi_put_int(o, "id", i);
-        add(o, row);
+        add(o, rows[i]);
         cgi_put_int(o, "state", static_cast<int32_t>((states >> i) & 1u));
         json_object_array_add(list, o);
     }
@@ -302,21 +268,23 @@ json_object *recorder_alarm_list(const char *kind, const char *count_param, int 
 
 json_object *event_alarm_in_list(const event_status &ev)
 {
-    return recorder_alarm_list<alarm_in_row>("alarm_in", "alarm_in", 16, ev.alarm_in_state,
-                                             [](json_object *o, const alarm_in_row &r) {
-                                                 cgi_put_text(o, "name", r.name);
-                                                 cgi_put_int(o, "type", r.type);
-                                             });
+    alarm_in_info rows[QVDB_ALARM_INPUTS];
+    return recorder_alarm_list(read_alarm_ins, rows, "alarm_in", ev.alarm_in_state,
+                               [](json_object *o, const alarm_in_info &r) {
+                                   cgi_put_text(o, "name", r.name);
+                                   cgi_put_int(o, "type", r.type);
+                               });
 }
 
 json_object *event_alarm_out_list(const event_status &ev)
 {
-    return recorder_alarm_list<alarm_out_row>("alarm_out", "alarm_out", 4, ev.alarm_out_state,
-                                              [](json_object *o, const alarm_out_row &r) {
-                                                  cgi_put_text(o, "name", r.name);
-                                                  cgi_put_int(o, "type", r.type);
-                                                  cgi_put_int(o, "duration", r.durationTime);
-                                              });
+    alarm_out_info rows[QVDB_ALARM_OUTPUTS];
+    return recorder_alarm_list(read_alarm_outs, rows, "alarm_out", ev.alarm_out_state,
+                               [](json_object *o, const alarm_out_info &r) {
+                                   cgi_put_text(o, "name", r.name);
+                                   cgi_put_int(o, "type", r.type);
+                                   cgi_put_int(o, "duration", r.durationTime);
+                               });
 }
 
 } // namespace
