@@ -8,6 +8,7 @@
 
 #include "common/record.h"
 #include "webcgi/frontend/fields.h"
+#include "webcgi/frontend/json.h"
 #include "webcgi/frontend/schedule.h"
 
 #define REQ_IPC_MOTION_GET 3358
@@ -184,3 +185,11 @@ struct event_action_info;
 int camevent_save_action(const event_action_source &src, json_object *action, int id,
                          int (*read)(const char *, event_action_info *, int),
                          int (*write)(const char *, const event_action_info *));
+
+// A new object whose member key lists the n rows (record size map.record_size) through
+// map; null when no memory.
+JsonPtr camevent_rows_json(const cgi_field_map &map, const void *rows, int n, const char *key);
+// Element i of req[key] (i < n) replaces every field of row i: absent numbers store 0,
+// absent texts "", an element that is not an object clears its row. Rows beyond the array
+// stay. -1 (rows untouched from the first bad element on) when a value has the wrong type.
+int camevent_rows_from_json(const cgi_field_map &map, json_object *req, const char *key, void *rows, int n);

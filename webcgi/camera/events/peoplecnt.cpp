@@ -80,19 +80,6 @@ json_object *group_action_json(int group, bool with_ptz)
     return obj;
 }
 
-// An element replaces every field of its row: absent numbers store 0, absent texts "".
-// -1 when a value has the wrong type (nothing changed).
-int replace_row(const cgi_field_map &map, json_object *el, void *row, size_t size)
-{
-    auto fresh = std::make_unique<unsigned char[]>(size);
-    std::memset(fresh.get(), 0, size);
-    // An element that is not an object names no key: its row is cleared.
-    if (el && json_object_is_type(el, json_type_object) && cgi_fields_from_json(map, el, fresh.get()) != 0)
-        return -1;
-    std::memcpy(row, fresh.get(), size);
-    return 0;
-}
-
 } // namespace
 
 void camevent_prepare_action(json_object *action, int id)
@@ -113,25 +100,18 @@ void on_cgi_get_peoplecnt_settings(char *data)
             return;
         }
     }
-    JsonPtr obj(json_object_new_object());
-    json_object *groups = json_object_new_array();
-    if (!obj || !groups) {
-        json_object_put(groups);
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        return;
-    }
     peoplecnt_group rows[QVDB_PEOPLECNT_GROUPS];
     std::memset(rows, 0, sizeof rows);
     read_peoplecnt_settings(kDb, rows);
-    for (int i = 0; i < QVDB_PEOPLECNT_GROUPS; i++) {
-        json_object *g = json_object_new_object();
-        cgi_fields_to_json(kGroupMap, &rows[i], g);
-        if (g && action != 0)
+    JsonPtr obj = camevent_rows_json(kGroupMap, rows, QVDB_PEOPLECNT_GROUPS, "groups");
+    json_object *groups = qv_json_get(obj.get(), "groups");
+    for (int i = 0; action != 0 && i < QVDB_PEOPLECNT_GROUPS; i++) {
+        json_object *g = json_object_array_get_idx(groups, static_cast<size_t>(i));
+        if (g)
             json_object_object_add(g, "dialog", group_action_json(i, true));
-        json_object_array_add(groups, g);
     }
-    json_object_object_add(obj.get(), "groups", groups);
-    cgi_answer_json(obj.get());
+    if (cgi_answer_json(obj.get()) != 0)
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
 }
 
 void on_cgi_set_peoplecnt_settings(char *data)
@@ -144,13 +124,10 @@ void on_cgi_set_peoplecnt_settings(char *data)
     peoplecnt_group rows[QVDB_PEOPLECNT_GROUPS];
     std::memset(rows, 0, sizeof rows);
     read_peoplecnt_settings(kDb, rows);
-    json_object *arr = qv_json_get(req.get(), "groups");
-    size_t n = arr && json_object_is_type(arr, json_type_array) ? json_object_array_length(arr) : 0;
-    for (size_t i = 0; i < n && i < QVDB_PEOPLECNT_GROUPS; i++)
-        if (replace_row(kGroupMap, json_object_array_get_idx(arr, i), &rows[i], sizeof rows[i]) != 0) {
-            cgi_error_to_webserver(CGI_ANSWER_JSON);
-            return;
-        }
+    if (camevent_rows_from_json(kGroupMap, req.get(), "groups", rows, QVDB_PEOPLECNT_GROUPS) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
     // Each row is stored under its index; "groupid" of an element never moves a row.
     for (int i = 0; i < QVDB_PEOPLECNT_GROUPS; i++)
         rows[i].groupid = i;
@@ -202,24 +179,13 @@ void on_cgi_set_peoplecnt_action(char *data)
 
 void on_cgi_get_report_auto_backup(char *)
 {
-    JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    if (!obj || !list) {
-        json_object_put(list);
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        return;
-    }
     report_auto_backup rows[QVDB_REPORT_BACKUPS];
     std::memset(rows, 0, sizeof rows);
     read_peoplecnt_auto_backup(kDb, rows);
-    for (const report_auto_backup &r : rows) {
-        json_object *o = json_object_new_object();
-        cgi_fields_to_json(kBackupMap, &r, o);
-        json_object_array_add(list, o);
-    }
-    json_object_object_add(obj.get(), "report", list);
+    JsonPtr obj = camevent_rows_json(kBackupMap, rows, QVDB_REPORT_BACKUPS, "report");
     cgi_put_int(obj.get(), "email", 1);
-    cgi_answer_json(obj.get());
+    if (cgi_answer_json(obj.get()) != 0)
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
 }
 
 void on_cgi_set_report_auto_backup(char *data)
@@ -232,13 +198,10 @@ void on_cgi_set_report_auto_backup(char *data)
     report_auto_backup rows[QVDB_REPORT_BACKUPS];
     std::memset(rows, 0, sizeof rows);
     read_peoplecnt_auto_backup(kDb, rows);
-    json_object *arr = qv_json_get(req.get(), "report");
-    size_t n = arr && json_object_is_type(arr, json_type_array) ? json_object_array_length(arr) : 0;
-    for (size_t i = 0; i < n && i < QVDB_REPORT_BACKUPS; i++)
-        if (replace_row(kBackupMap, json_object_array_get_idx(arr, i), &rows[i], sizeof rows[i]) != 0) {
-            cgi_error_to_webserver(CGI_ANSWER_JSON);
-            return;
-        }
+    if (camevent_rows_from_json(kBackupMap, req.get(), "report", rows, QVDB_REPORT_BACKUPS) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
     if (write_peoplecnt_auto_backup(kDb, rows) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

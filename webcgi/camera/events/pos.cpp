@@ -86,22 +86,14 @@ void on_cgi_get_pos_info(char *data)
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
-    JsonPtr obj(json_object_new_object());
-    json_object *list = json_object_new_array();
-    if (!obj || !list) {
-        json_object_put(list);
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        return;
-    }
     pos_setting rows[QVDB_POS_DEVICES];
     std::memset(rows, 0, sizeof rows);
     read_pos_settings(kDb, rows);
-    for (const pos_setting &r : rows) {
-        json_object *o = json_object_new_object();
-        cgi_fields_to_json(kPosMap, &r, o);
-        json_object_array_add(list, o);
+    JsonPtr obj = camevent_rows_json(kPosMap, rows, QVDB_POS_DEVICES, "pos");
+    if (!obj) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
     }
-    json_object_object_add(obj.get(), "pos", list);
 
     event_action_info row;
     std::memset(&row, 0, sizeof row);
