@@ -3,17 +3,18 @@
 // local time texts.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/playback/records.h"
+#include "tests/support/answer_capture.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/storage/playback/Playback.h"
@@ -97,38 +98,23 @@ TEST(PlaybackTable, AnswerTableHoldsTheTwentyTwoCodes)
 // Answers written by the decoders, captured from the answer stream.
 class Dispatch : public ::testing::Test {
 protected:
-    FILE *out = nullptr;
+    std::unique_ptr<AnswerCapture> capture;
 
     void SetUp() override
     {
-        out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        cgiOut = out;
+        capture = std::make_unique<AnswerCapture>();
+        ASSERT_TRUE(capture->ok());
         g_callback_done.store(0);
         setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
         tzset();
     }
     void TearDown() override
     {
-        cgiOut = nullptr;
-        std::fclose(out);
+        capture.reset();
         unsetenv("TZ");
         tzset();
     }
-    std::string written()
-    {
-        std::fflush(out);
-        std::string s;
-        std::rewind(out);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, out)) > 0)
-            s.append(buf, n);
-        std::rewind(out);
-        if (ftruncate(fileno(out), 0) != 0)
-            s += "<truncate failed>";
-        return s;
-    }
+    std::string written() { return capture->written(); }
     void deliver(int code, const void *payload, uint32_t len)
     {
         sock_msg_head head;
