@@ -63,37 +63,40 @@ void on_start_playback(char *data)
     answer_stream_info(chn);
 }
 
-int check_start_playback_mask(json_object *req)
+namespace {
+
+// The eight masks ("mask0" to "mask7", integers of any 32-bit value) and the play time, a
+// local time text that gives a time of 0 or more, into a cleared record: 0, else -1.
+int mask_start_from_json(json_object *req, playback_mask_start_req *rec)
 {
+    std::memset(rec, 0, sizeof *rec);
     for (int i = 0; i < PLAYBACK_MASK_WORDS; i++) {
         char key[8];
         std::snprintf(key, sizeof key, "mask%d", i);
-        const cgi_key_rule rule[] = {{key, CGI_KEY_INT, INT_MIN, INT_MAX}};
-        if (cgi_check_keys(req, rule) != 0)
+        if (cgi_json_int_in(qv_json_get(req, key), INT32_MIN, INT32_MAX, &rec->mask[i]) != 0)
             return -1;
     }
-    int32_t t;
-    if (!qv_json_get(req, "playTime") || playback_time_from_text(qv_json_get_string(req, "playTime"), &t) != 0)
+    const char *play = qv_json_get_string(req, "playTime");
+    if (!qv_json_get(req, "playTime") || playback_time_from_text(play, &rec->play_time) != 0)
         return -1;
+    qv_copy_text(rec->play, play);
     return 0;
+}
+
+} // namespace
+
+int check_start_playback_mask(json_object *req)
+{
+    playback_mask_start_req rec;
+    return mask_start_from_json(req, &rec);
 }
 
 void on_start_playback_mask(char *data)
 {
-    JsonPtr req = cgi_web_json(data, check_start_playback_mask);
-    if (!req)
-        return;
+    JsonPtr req = cgi_web_json(data);
     playback_mask_start_req rec;
-    std::memset(&rec, 0, sizeof rec);
-    const char *play = qv_json_get_string(req.get(), "playTime");
-    if (playback_time_from_text(play, &rec.play_time) != 0)
+    if (!req || mask_start_from_json(req.get(), &rec) != 0)
         return;
-    qv_copy_text(rec.play, play);
-    for (int i = 0; i < PLAYBACK_MASK_WORDS; i++) {
-        char key[8];
-        std::snprintf(key, sizeof key, "mask%d", i);
-        rec.mask[i] = qv_json_get_int(req.get(), key);
-    }
     // The decoder of answer 8103 leaves the session and the real play time.
     if (cgi_core_call(on_stream_callback, REQ_PLAYBACK_MASK_START, &rec, static_cast<int>(sizeof rec),
                       CGI_ANSWER_NONE) != 1) {
