@@ -6,6 +6,7 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_playback.h"
+#include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/storage/playback/Playback.h"
 #include "webcgi/storage/playback/PlaybackHandlers.h"
@@ -57,6 +58,10 @@ void on_search_record(char *data)
         return;
     int32_t chn = qv_json_get_int(req.get(), "channelId");
     int32_t sid = qv_json_get_int(req.get(), "sid");
+    // Recordings of a channel the user may not play back are not searched. A channel out
+    // of range searches nothing.
+    if (chn >= 0 && chn < 64 && !cgi_user_may_channel(cgi_channel_use::playback, chn))
+        return;
     int cameras = device_camera_count();
     if (cameras < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);

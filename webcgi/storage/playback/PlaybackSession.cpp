@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/storage/playback/Playback.h"
 #include "webcgi/storage/playback/PlaybackHandlers.h"
@@ -40,7 +41,8 @@ int check_start_playback(json_object *req)
 void on_start_playback(char *data)
 {
     JsonPtr req = cgi_web_json(data, check_start_playback);
-    if (!req)
+    // A channel the user may not play back is refused as one out of range.
+    if (!req || !cgi_user_may_channel(cgi_channel_use::playback, qv_json_get_int(req.get(), "channelId")))
         return;
     playback_start_req rec;
     std::memset(&rec, 0, sizeof rec);
