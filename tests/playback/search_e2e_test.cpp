@@ -53,7 +53,7 @@ TEST_F(Search, ChannelTextFollowsTheCameraCount)
         SCOPED_TRACE(c.stored);
         device_info dev;
         std::memset(&dev, 0, sizeof dev);
-        dev.max_cameras = c.stored;
+        dev.cameras = c.stored;
         ASSERT_EQ(db_set_device(qvpath::kDatabase, &dev), 0);
         std::string body = R"({"channelId": )" + std::to_string(c.chn) +
                            R"(, "sid": -1, "streamType": 0, "time": "a", "endTime": "b"})";

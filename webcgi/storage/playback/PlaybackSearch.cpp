@@ -21,9 +21,9 @@ int device_camera_count(void)
     std::memset(&dev, 0, sizeof dev);
     if (db_get_device(qvpath::kDatabase, &dev) != 0)
         return -1;
-    if (dev.max_cameras < 0)
+    if (dev.cameras < 0)
         return 0;
-    return dev.max_cameras > 64 ? 64 : dev.max_cameras;
+    return dev.cameras > 64 ? 64 : dev.cameras;
 }
 
 // Closes an earlier search session before a new one starts; the outcome is not waited for.
