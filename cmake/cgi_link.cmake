@@ -9,7 +9,10 @@
 # compilers build position-independent code by default, so every library already fits.
 include(CheckCXXSourceCompiles)
 
-set(QV_CGI_LINK "" CACHE STRING "link of the CGI programs: static-pie, libc-only or default (empty: the best the toolchain supports)")
+# A plain -static link would start a little faster still on such a target, but the program
+# would always sit at the same address: not offered.
+set(QV_CGI_LINK "" CACHE STRING
+    "link of the CGI programs: static-pie, libc-only or default (empty: static-pie where supported, else libc-only)")
 
 if(QV_CGI_LINK STREQUAL "")
   if(QV_SANITIZE OR QV_FUZZ)
