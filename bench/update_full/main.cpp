@@ -168,7 +168,8 @@ int main(int argc, char **argv)
     double t_copy = copy_and_read_back(image, spans, root.dir);
     std::printf("full update on simulated flash: %.3f s\n", t_update);
     std::printf("plain copy + read-back:         %.3f s\n", t_copy);
-    std::printf("ratio update / plain copy:      %.1f\n", t_update / t_copy);
+    double ratio = t_update / t_copy;
+    std::printf("ratio update / plain copy:      %.2f (goal <= 1.00: %s)\n", ratio, ratio <= 1.0 ? "met" : "NOT met");
     std::printf("peak memory of the update:      %ld KiB (update_sim --help: %ld KiB)\n", peak_kib, floor_kib);
     return 0;
 }
