@@ -5,6 +5,10 @@
 #     it: no loader, no shared library, and the program still lands at a random address;
 #   - elsewhere (Debian's armhf C library ships no rcrt1.o) a position-independent program
 #     that loads the C library alone, with libstdc++, libgcc and every dependency inside.
+# The static link warns that SQLite's extension loader uses dlopen: extension loading is never
+# enabled on a connection here, so it is never called. Functions that need glibc's NSS
+# (getaddrinfo, getpwnam, ...): the static C library serves "files" and "dns" itself and
+# would load another NSS module (of its own version) only where nsswitch.conf names one.
 # Sanitizer and fuzz builds keep the default link: their runtimes need the loader. Debian's
 # compilers build position-independent code by default, so every library already fits.
 include(CheckCXXSourceCompiles)
