@@ -38,10 +38,10 @@ check_cgi_link() { # program...
   done
 }
 
-build() { # dir, cmake options...
+build() { # dir (created by the caller), cmake options...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DQV_WERROR=ON "$@" > "$dir.configure.log" 2>&1 \
-    || { cat "$dir.configure.log"; return 1; }
+  cmake -S "$root" -B "$dir" -G Ninja -DQV_WERROR=ON "$@" > "$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log"; return 1; }
   ninja -C "$dir" -j "$jobs"
 }
 
