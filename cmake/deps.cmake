@@ -65,3 +65,24 @@ add_library(libdeflate::libdeflate STATIC IMPORTED GLOBAL)
 set_target_properties(libdeflate::libdeflate PROPERTIES
   IMPORTED_LOCATION ${QV_LIBDEFLATE_ARCHIVE}
   INTERFACE_INCLUDE_DIRECTORIES ${QV_LIBDEFLATE_INCLUDE})
+
+# libarchive (the system module's package reader) with the libraries its formats and its disk
+# writer call (libxml2 and ICU only for the xar format, which a program that does not use it
+# never pulls in). Defined before that module asks pkg-config for it, which then
+# keeps this target.
+pkg_check_modules(QV_LIBARCHIVE_PC REQUIRED libarchive)
+qv_static_archive(QV_LIBARCHIVE_ARCHIVE archive libarchive-dev)
+set(qv_libarchive_deps)
+foreach(dep nettle:nettle-dev acl:libacl1-dev xml2:libxml2-dev icui18n:libicu-dev icuuc:libicu-dev
+            icudata:libicu-dev lzma:liblzma-dev zstd:libzstd-dev lz4:liblz4-dev bz2:libbz2-dev)
+  string(REPLACE ":" ";" dep "${dep}")
+  list(GET dep 0 name)
+  list(GET dep 1 package)
+  qv_static_archive(QV_${name}_ARCHIVE ${name} ${package})
+  list(APPEND qv_libarchive_deps ${QV_${name}_ARCHIVE})
+endforeach()
+add_library(PkgConfig::LIBARCHIVE STATIC IMPORTED GLOBAL)
+set_target_properties(PkgConfig::LIBARCHIVE PROPERTIES
+  IMPORTED_LOCATION ${QV_LIBARCHIVE_ARCHIVE}
+  INTERFACE_INCLUDE_DIRECTORIES "${QV_LIBARCHIVE_PC_INCLUDE_DIRS}"
+  INTERFACE_LINK_LIBRARIES "${qv_libarchive_deps};ZLIB::ZLIB;Threads::Threads")
