@@ -4,10 +4,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config python3
-  libjson-c-dev libsqlite3-dev zlib1g-dev libssl-dev libarchive-dev googletest libgtest-dev libgmock-dev
+  libjson-c-dev libsqlite3-dev zlib1g-dev libssl-dev libarchive-dev libdeflate-dev
+  nettle-dev libacl1-dev libxml2-dev libicu-dev liblzma-dev libzstd-dev liblz4-dev libbz2-dev googletest libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   g++-arm-linux-gnueabihf qemu-user
-  libjson-c-dev:armhf libsqlite3-dev:armhf zlib1g-dev:armhf libssl-dev:armhf libarchive-dev:armhf
+  libjson-c-dev:armhf libsqlite3-dev:armhf zlib1g-dev:armhf libssl-dev:armhf libarchive-dev:armhf libdeflate-dev:armhf
+  nettle-dev:armhf libacl1-dev:armhf libxml2-dev:armhf libicu-dev:armhf liblzma-dev:armhf libzstd-dev:armhf liblz4-dev:armhf libbz2-dev:armhf
   lighttpd curl sqlite3
 )
 

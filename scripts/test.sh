@@ -1,21 +1,47 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build with -Werror, an AddressSanitizer +
 # UndefinedBehaviorSanitizer build, a ThreadSanitizer run of the threaded tests, the 32-bit
-# ARM build under qemu-arm, and the fuzz targets (corpus replay plus a bounded run each).
+# ARM build under qemu-arm, and the fuzz targets (corpus replay plus a bounded run each);
+# both builds' CGI programs are checked to load no shared library beyond the C library.
+# QV_JOBS limits the parallel jobs (default: every core), QV_FUZZ_SECONDS the fuzzing time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-jobs=$(nproc)
+jobs=${QV_JOBS:-$(nproc)}
 fuzz_seconds=${QV_FUZZ_SECONDS:-60}
 
 bash scripts/install-deps.sh
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
-build() { # dir, cmake options...
+# A CGI program is started per request: it must stay position-independent (address
+# randomisation) and load no shared library beyond the C library (libc, libm, the loader),
+# or none at all, so that the cheap start-up cannot silently go away.
+check_cgi_link() { # program...
+  local prog needed lib
+  for prog in "$@"; do
+    [ -f "$prog" ] || { echo "$prog: missing"; return 1; }
+    readelf -h "$prog" | grep -q 'Type: *DYN' || { echo "$prog: not position-independent"; return 1; }
+    needed=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    for lib in $needed; do
+      case $lib in
+        libc.so.*|libm.so.*|ld-linux*.so.*) ;;
+        *) echo "$prog needs $lib (only the C library may be loaded)"; return 1 ;;
+      esac
+    done
+    if [ -z "$needed" ]; then
+      ! readelf -l "$prog" | grep -q 'program interpreter' || { echo "$prog: loader without libraries?"; return 1; }
+      echo "$prog: static PIE, no shared library"
+    else
+      echo "$prog: needs only the C library ($(echo $needed))"
+    fi
+  done
+}
+
+build() { # dir (created by the caller), cmake options...
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DQV_WERROR=ON "$@" > "$dir.configure.log" 2>&1 \
-    || { cat "$dir.configure.log"; return 1; }
+  cmake -S "$root" -B "$dir" -G Ninja -DQV_WERROR=ON "$@" > "$dir/configure.log" 2>&1 \
+    || { cat "$dir/configure.log"; return 1; }
   ninja -C "$dir" -j "$jobs"
 }
 
@@ -32,6 +58,9 @@ for prog in build/bin/webcgi build/bin/update; do
   echo "$prog: clean"
 done
 
+step "shipped CGI program loads no shared library beyond the C library"
+check_cgi_link build/bin/webcgi build/bin/webcgi_sim
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 mkdir -p build-asan
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DQV_BENCH=OFF
@@ -46,6 +75,7 @@ step "32-bit ARM under qemu-arm"
 mkdir -p build-arm
 build build-arm -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf.cmake" -DQV_BENCH=OFF
 (cd build-arm && ctest -j "$jobs" --output-on-failure --timeout 1800)
+check_cgi_link build-arm/bin/webcgi build-arm/bin/webcgi_sim
 
 step "fuzz targets"
 mkdir -p build-fuzz

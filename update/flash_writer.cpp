@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "common/paths.h"
+#include "update/image_crc.h"
 #include "update/mtd.h"
 #include "update/ptable.h"
 #include "update/runner.h"
@@ -18,18 +18,8 @@
 namespace {
 
 constexpr uint32_t kNorChunk = 10240;
-constexpr uint32_t kMaxPage = 2048;
-
-// Kept for the whole process, as the NAND writer moves one page at a time.
-uint8_t *g_page_buf;
-uint8_t *g_check_buf;
 
 void sys_error(const char *what) { std::fprintf(stderr, "%s: %s\n", what, std::strerror(errno)); }
-
-uint32_t crc_of(uint32_t crc, const uint8_t *p, uint32_t n)
-{
-    return static_cast<uint32_t>(::crc32(crc, p, n));
-}
 
 int partition_index(const char *name)
 {
@@ -124,7 +114,7 @@ int spi_flash_write_file(int image_fd, const flash_write_job *job)
         }
         got += n;
     }
-    if (got < job->size || crc_of(0, data.get(), job->size) != job->crc32) {
+    if (got < job->size || image_crc32(0, data.get(), job->size) != job->crc32) {
         if (got == job->size)
             std::fprintf(stderr, "check_img_crc %s failed\n", job->part_name);
         mtd_close(fd);
@@ -181,21 +171,46 @@ int spi_flash_write_file(int image_fd, const flash_write_job *job)
     return 0;
 }
 
+namespace {
+
+// Writes one erase block's share of the image (or what is left of it) at dev_pos and reads it
+// back: one program and one read call per block instead of one per page, so a 64 MiB part
+// takes a few hundred calls, not tens of thousands.
+enum class block_result { done, retire, failed };
+
+block_result write_block(int image_fd, int fd, uint64_t in_pos, uint64_t dev_pos, uint32_t len, uint32_t page,
+                         uint8_t *buf, uint8_t *check)
+{
+    // A last partial page is filled up with 0xFF (pad 1; with pad 0 the size is whole pages).
+    uint32_t span = (len + page - 1) / page * page;
+    std::memset(buf + len, 0xFF, span - len);
+    ssize_t r = ::pread(image_fd, buf, len, static_cast<off_t>(in_pos));
+    if (r != static_cast<ssize_t>(len)) {
+        if (r >= 0 && r % page == 0)
+            std::fputs("read file return 0 size!\n", stderr);
+        else {
+            if (r >= 0)
+                errno = EIO;
+            sys_error("File I/O error on input file");
+        }
+        return block_result::failed;
+    }
+    if (mtd_pwrite(fd, buf, span, static_cast<int64_t>(dev_pos)) != static_cast<ssize_t>(span)) {
+        sys_error("pwrite");
+        return block_result::failed;
+    }
+    if (mtd_pread(fd, check, span, static_cast<int64_t>(dev_pos)) != static_cast<ssize_t>(span)) {
+        sys_error("pread");
+        return block_result::failed;
+    }
+    // Only image bytes are compared, not the fill of a last partial page.
+    return std::memcmp(buf, check, len) == 0 ? block_result::done : block_result::retire;
+}
+
+} // namespace
+
 int nand_flash_write_file(int image_fd, const flash_write_job *job)
 {
-    if (!g_page_buf) {
-        g_page_buf = static_cast<uint8_t *>(std::calloc(kMaxPage, 1));
-        g_check_buf = static_cast<uint8_t *>(std::calloc(kMaxPage, 1));
-        if (!g_page_buf || !g_check_buf) {
-            std::free(g_page_buf);
-            std::free(g_check_buf);
-            g_page_buf = g_check_buf = nullptr;
-            return -1;
-        }
-    } else {
-        std::memset(g_page_buf, 0, kMaxPage);
-    }
-
     std::string dev = qv_path(job->dev);
     int fd = mtd_open(dev.c_str(), O_RDWR);
     if (fd < 0) {
@@ -216,11 +231,18 @@ int nand_flash_write_file(int image_fd, const flash_write_job *job)
         mtd_close(fd);
         return -1;
     }
+    // One erase block of data and one of read-back.
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[block]);
+    std::unique_ptr<uint8_t[]> check(new (std::nothrow) uint8_t[block]);
+    if (!buf || !check) {
+        mtd_close(fd);
+        return -1;
+    }
 
     uint32_t remaining = job->size;
     uint64_t in_pos = job->offset;
     uint64_t dev_pos = 0;
-    uint32_t crc = 0, crc_at_block = 0;
+    uint32_t crc = 0;
 
     if (image_fd < 0) {
         errno = EBADF;
@@ -247,67 +269,42 @@ int nand_flash_write_file(int image_fd, const flash_write_job *job)
         }
     }
 
+    // dev_pos stays at the start of an erase block: the partition begins at one and each
+    // step moves a whole block.
     while (remaining > 0 && dev_pos < geo.size) {
-        if (dev_pos % block == 0) {
-            bool stop = false;
-            while (dev_pos < geo.size) {
-                int bad = mtd_block_is_bad(fd, static_cast<int64_t>(dev_pos));
-                if (bad < 0) {
-                    sys_error("ioctl(MEMGETBADBLOCK)");
-                    stop = true;
-                    break;
-                }
-                if (bad == 0)
-                    break;
-                std::fprintf(stderr, "Bad block at %x, %u block(s) from %x will be skipped\n",
-                             static_cast<unsigned>(dev_pos), 1u, static_cast<unsigned>(dev_pos));
-                dev_pos += block;
-            }
-            if (stop || dev_pos >= geo.size)
-                break;
-            crc_at_block = crc;
-        }
-
-        uint32_t len = page;
-        if (remaining < page && job->pad == 1) {
-            len = remaining;
-            std::memset(g_page_buf + len, 0xFF, page - len);
-        }
-        ssize_t r = ::pread(image_fd, g_page_buf, len, static_cast<off_t>(in_pos));
-        if (r != static_cast<ssize_t>(len)) {
-            if (r == 0)
-                std::fputs("read file return 0 size!\n", stderr);
-            else
-                sys_error("File I/O error on input file");
+        int bad = mtd_block_is_bad(fd, static_cast<int64_t>(dev_pos));
+        if (bad < 0) {
+            sys_error("ioctl(MEMGETBADBLOCK)");
             break;
         }
-        if (mtd_pwrite(fd, g_page_buf, page, static_cast<int64_t>(dev_pos)) != static_cast<ssize_t>(page)) {
-            sys_error("pwrite");
-            break;
+        if (bad > 0) {
+            std::fprintf(stderr, "Bad block at %x, %u block(s) from %x will be skipped\n",
+                         static_cast<unsigned>(dev_pos), 1u, static_cast<unsigned>(dev_pos));
+            dev_pos += block;
+            continue;
         }
-        if (mtd_pread(fd, g_check_buf, page, static_cast<int64_t>(dev_pos)) != static_cast<ssize_t>(page)) {
-            sys_error("pread");
+        uint32_t room = geo.size - dev_pos < block ? static_cast<uint32_t>(geo.size - dev_pos) / page * page : block;
+        uint32_t len = remaining < room ? remaining : room;
+        if (len == 0)
             break;
-        }
-        if (std::memcmp(g_page_buf, g_check_buf, len) != 0) {
-            // The block cannot hold data: retire it and write its share again into the
-            // next good block.
-            uint64_t block_start = dev_pos / block * block;
-            if (mtd_mark_bad(fd, static_cast<int64_t>(block_start)) != 0) {
+        block_result r = write_block(image_fd, fd, in_pos, dev_pos, len, page, buf.get(), check.get());
+        if (r == block_result::failed)
+            break;
+        if (r == block_result::retire) {
+            // The block cannot hold data: retire it and write its share again into the next
+            // good block.
+            if (mtd_mark_bad(fd, static_cast<int64_t>(dev_pos)) != 0) {
                 sys_error("ioctl(MEMSETBADBLOCK)");
                 break;
             }
-            uint64_t back = dev_pos - block_start;
-            in_pos -= back;
-            remaining += static_cast<uint32_t>(back);
-            dev_pos = block_start + block;
-            crc = crc_at_block;
+            dev_pos += block;
             continue;
         }
-        crc = crc_of(crc, g_page_buf, len);
+        // The running CRC covers exactly the image bytes that reached flash.
+        crc = image_crc32(crc, buf.get(), len);
         remaining -= len;
-        dev_pos += page;
-        in_pos += page;
+        in_pos += len;
+        dev_pos += block;
     }
 
 done:

@@ -364,6 +364,21 @@ int erase_blocks(int fd, sim_state *st, uint32_t start, uint32_t length, bool sk
     return rc;
 }
 
+// cells &= data, in 8-byte words (the copies through memcpy keep any alignment legal).
+void and_into(uint8_t *cells, const uint8_t *data, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, cells + i, 8);
+        std::memcpy(&b, data + i, 8);
+        a &= b;
+        std::memcpy(cells + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        cells[i] &= data[i];
+}
+
 ssize_t program(int fd, sim_state *st, const uint8_t *data, size_t len, uint64_t pos)
 {
     if (pos >= st->size)
@@ -404,18 +419,17 @@ ssize_t program(int fd, sim_state *st, const uint8_t *data, size_t len, uint64_t
         }
     }
     ssize_t result = done < todo ? -1 : static_cast<ssize_t>(len);
-    std::vector<uint8_t> buf(done);
-    if (done && ::pread(fd, buf.data(), done, static_cast<off_t>(pos)) != static_cast<ssize_t>(done)) {
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[done ? done : 1]);
+    if (done && ::pread(fd, buf.get(), done, static_cast<off_t>(pos)) != static_cast<ssize_t>(done)) {
         end_op(st, cut);
         return -1;
     }
     // NOR and NAND cells both only go from 1 to 0 when programmed.
-    for (size_t i = 0; i < done; ++i)
-        buf[i] &= data[i];
+    and_into(buf.get(), data, done);
     if (is_nand(*st))
         for (uint64_t p = pos / ws; p * ws < pos + done && p < st->programmed.size(); ++p)
             st->programmed[p] = true;
-    if (done && ::pwrite(fd, buf.data(), done, static_cast<off_t>(pos)) != static_cast<ssize_t>(done))
+    if (done && ::pwrite(fd, buf.get(), done, static_cast<off_t>(pos)) != static_cast<ssize_t>(done))
         result = -1;
     end_op(st, cut);
     if (cut == 0 || result < 0) {
@@ -458,7 +472,9 @@ int detach(int fd)
 
 int mtd_open(const char *path, int flags)
 {
-    int fd = ::open(path, flags | O_CLOEXEC);
+    // The device is a file standing in for flash: its durability is what the power-cut
+    // knob simulates, so synchronous writes would only cost time.
+    int fd = ::open(path, (flags & ~(O_SYNC | O_DSYNC)) | O_CLOEXEC);
     if (fd < 0)
         return -1;
     // A descriptor closed without mtd_close leaves its number behind.

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "common/fileio.h"
 #include "common/paths.h"
+#include "update/image_crc.h"
 #include "update/update_paths.h"
 
 namespace {
@@ -75,7 +75,7 @@ int extract_entry(int img, const upfw_entry *e, const char *name)
                 ok = false;
                 break;
             }
-            crc = static_cast<uint32_t>(crc32(crc, buf.data(), static_cast<uInt>(n)));
+            crc = image_crc32(crc, buf.data(), static_cast<size_t>(n));
             left -= static_cast<uint32_t>(n);
         }
         if (ok && (left != 0 || check_img_crc(e->crc32, crc) != 0))
@@ -167,7 +167,7 @@ int upfw_entry_crc(int fd, uint32_t offset, uint32_t size, uint32_t *crc, const 
         return -1;
     }
     std::vector<uint8_t> buf(kPiece);
-    uLong c = crc32(0, nullptr, 0);
+    uint32_t c = 0;
     while (size > 0) {
         size_t want = size < kPiece ? size : kPiece;
         long n = qv_read_full(fd, buf.data(), want);
@@ -177,10 +177,10 @@ int upfw_entry_crc(int fd, uint32_t offset, uint32_t size, uint32_t *crc, const 
             sys_error(read_msg);
             return -1;
         }
-        c = crc32(c, buf.data(), static_cast<uInt>(want));
+        c = image_crc32(c, buf.data(), want);
         size -= static_cast<uint32_t>(want);
     }
-    *crc = static_cast<uint32_t>(c);
+    *crc = c;
     return 0;
 }
 

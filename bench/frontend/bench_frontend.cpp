@@ -1,95 +1,177 @@
-// Cost of one request that reaches a handler without core-service traffic (environment,
-// access gate with its session store, GET reader, registry, answer), against a trivial C
-// program started the same way in the same run. Prints the ratio of the medians and the
-// peak memory of one request.
+// Cost of one request against a trivial C program, both started by a small C harness the
+// way a web server starts them (fork, exec, output to /dev/null, no shell), in the same run:
+//   "/2034"  of the CGI program (webcgi_sim): access gate (session store and the user's
+//            row), a small file read, the answer; no database read of its own;
+//   "/2018"  of the CGI program: the same with one database read of its own;
+//   "/echo"  of the front end's echo program: the GET reader and registry.
+// webcgi_sim is the shipped program's objects, linked the same way, with the hooks that
+// map device paths under a root. Prints the medians, their ratios to the trivial program
+// (wall and CPU) and the peak memory of one request.
 //
 //   bench_frontend [ROUNDS]
 
-#include <algorithm>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/fileio.h"
 #include "common/paths.h"
-#include "tests/support/cgi_runner.h"
-#include "tests/support/test_root.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_system.h"
+#include "tests/support/cgi_runner.h"
+#include "tests/support/test_root.h"
 #include "webcgi/frontend/session.h"
 
-static double now_us(void)
+namespace {
+
+struct Case {
+    const char *label;
+    std::string program;
+    const char *path;
+    const char *query;
+    const char *expect;  // text the answer must contain
+    double goal;         // wall ratio to reach, 0: none
+    double wall = 0, cpu = 0;
+    long rss = 0;
+};
+
+// Runs the harness and reads its lines into the cases.
+bool run_harness(int rounds, const std::vector<std::string> &env, std::vector<Case> *cases)
 {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+    std::vector<std::string> words = {qv_bin_path("bench_cgi_harness"), std::to_string(rounds)};
+    for (const std::string &e : env) {
+        words.push_back("-e");
+        words.push_back(e);
+    }
+    words.push_back("--");
+    for (const Case &c : *cases) {
+        words.push_back(c.program);
+        words.push_back(c.path);
+        words.push_back(c.query);
+    }
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0)
+        return false;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "harness failed: %s\n", text.c_str());
+        return false;
+    }
+    size_t at = 0;
+    for (size_t k = 0; k < cases->size(); ++k) {
+        int index = -1;
+        Case &c = (*cases)[k];
+        if (std::sscanf(text.c_str() + at, "%d wall_us=%lf cpu_us=%lf maxrss_kib=%ld", &index, &c.wall, &c.cpu,
+                        &c.rss) != 4 ||
+            index != static_cast<int>(k))
+            return false;
+        at = text.find('\n', at);
+        if (at == std::string::npos)
+            return k + 1 == cases->size();
+        ++at;
+    }
+    return true;
 }
 
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+} // namespace
 
 int main(int argc, char **argv)
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
     if (rounds < 1)
         rounds = 1;
     TestRoot root;
+    ::setenv("QV_SIM_ROOT", root.dir.c_str(), 1);
     char sid[CGI_SESSION_ID_LEN + 1];
-    std::string db = root.path(qvpath::kDatabase);
-    if (qvdb_init_file(db.c_str()) != 0 || write_admin_user(db.c_str(), "admin", "21232f297a57a5a743894a0e4a801fc3") != 0 ||
+    // The session's user is a real row: the access gate reads it at every request.
+    if (qvdb_init_file(qvpath::kDatabase) != 0 || set_param_int(qvpath::kDatabase, "max_poe_num", 8) != 0 ||
+        write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3") != 0 ||
         cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, sid) != 0) {
-        std::fprintf(stderr, "cannot create a session\n");
+        std::fprintf(stderr, "cannot set up the root\n");
         return 1;
     }
-    CgiRequest req;
-    req.path = "/echo";
-    req.query = "chnid=3&name=%22cam%22";
-    req.cookie = std::string("lang=en; sessionId=") + sid;
-    CgiOptions front, trivial;
-    front.program = "webcgi_echo_sim";
-    trivial.program = "bench_trivial_cgi";
+    // An interface with a global IPv6 address, so that "/2034" reads a real table.
+    std::string if_inet6 = root.path("/proc/net/if_inet6");
+    std::string dir = if_inet6.substr(0, if_inet6.rfind('/'));
+    const char line[] = "20010db8000000000000000000000001 02 40 00 80     eth0\n";
+    if (qv_mkdirs(dir.c_str()) != 0 || qv_write_file(if_inet6.c_str(), line, sizeof line - 1, 0644) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", if_inet6.c_str());
+        return 1;
+    }
 
-    std::vector<double> t_front, t_trivial, c_front, c_trivial;
-    long rss_front, rss_trivial;
-    // Interleaved, so that both see the same machine state.
-    for (int i = 0; i < rounds + 10; ++i) {
-        double a = now_us();
-        CgiResult f = run_cgi(root, req, front);
-        double b = now_us();
-        CgiResult t = run_cgi(root, req, trivial);
-        double c = now_us();
-        if (f.exit_status != 0 || f.out.find("chnid=3") == std::string::npos || t.exit_status != 0) {
-            std::fprintf(stderr, "unexpected answer: %s / %s\n", f.out.c_str(), t.out.c_str());
+    std::vector<Case> cases = {
+        {"trivial C program", qv_bin_path("bench_trivial_cgi"), "/2034", "", "OK", 0},
+        {"\"/2034\" (gate only)", qv_bin_path("webcgi_sim"), "/2034", "", "1", 1.1},
+        {"\"/2018\" (one more read)", qv_bin_path("webcgi_sim"), "/2018", "", "8", 1.2},
+        {"\"/echo\" (echo program)", qv_bin_path("webcgi_echo_sim"), "/echo", "chnid=3&name=%22cam%22", "chnid", 0},
+    };
+    std::string cookie = std::string("lang=en; sessionId=") + sid;
+    // Each answer is checked once, so that the figures are those of a request that worked.
+    for (const Case &c : cases) {
+        CgiRequest req;
+        req.path = c.path;
+        req.query = c.query;
+        req.cookie = cookie;
+        CgiOptions opt;
+        opt.program = c.program;
+        CgiResult r = run_cgi(root, req, opt);
+        CgiAnswer a = split_answer(r.out);
+        if (r.exit_status != 0 || !a.complete || a.body.find(c.expect) == std::string::npos) {
+            std::fprintf(stderr, "%s: unexpected answer: %s\n", c.label, r.out.c_str());
             return 1;
         }
-        if (i < 10)
-            continue;  // warm-up
-        t_front.push_back(b - a);
-        t_trivial.push_back(c - b);
-        c_front.push_back(static_cast<double>(f.cpu_us));
-        c_trivial.push_back(static_cast<double>(t.cpu_us));
     }
-    // Peak memory through the small runner; the runner's own peak is the floor of both.
-    auto peak = [&](const std::string &program) {
-        CgiOptions o;
-        o.program = "bench_peak_rss";
-        o.args = {qv_bin_path(program)};
-        CgiResult r = run_cgi(root, req, o);
-        size_t at = r.err.find("maxrss_kb=");
-        return at == std::string::npos ? -1L : std::atol(r.err.c_str() + at + 10);
+    std::vector<std::string> env = {
+        "PATH=/usr/bin:/bin",          "TZ=UTC",
+        "GATEWAY_INTERFACE=CGI/1.1",   "SERVER_PROTOCOL=HTTP/1.1",
+        "SERVER_NAME=127.0.0.1",       "SERVER_PORT=8080",
+        "SCRIPT_NAME=/cgi-bin/webcgi", "REQUEST_METHOD=GET",
+        "REMOTE_ADDR=192.0.2.7",       "HTTP_HOST=127.0.0.1:8080",
+        "HTTP_COOKIE=" + cookie,       "QV_SIM_ROOT=" + root.dir,
     };
-    rss_front = peak("webcgi_echo_sim");
-    rss_trivial = peak("bench_trivial_cgi");
-    double mf = median(t_front), mt = median(t_trivial);
-    std::printf("rounds: %d\n", rounds);
-    double cf = median(c_front), ct = median(c_trivial);
-    std::printf("front-end request (webcgi_echo_sim): median %.0f us wall, %.0f us cpu\n", mf, cf);
-    std::printf("trivial C program:                   median %.0f us wall, %.0f us cpu\n", mt, ct);
-    std::printf("ratio: %.2f (cpu %.2f)\n", mt > 0 ? mf / mt : 0.0, ct > 0 ? cf / ct : 0.0);
-    std::printf("peak memory of one request: %ld KiB (trivial C program %ld KiB)\n", rss_front, rss_trivial);
+    if (!run_harness(rounds, env, &cases)) {
+        std::fprintf(stderr, "the harness gave no figures\n");
+        return 1;
+    }
+
+    const Case &base = cases[0];
+    std::printf("rounds: %d, each program started by a C harness, output to /dev/null\n", rounds);
+    std::printf("%-30s %10s %10s %8s %8s %12s\n", "", "wall us", "cpu us", "wall x", "cpu x", "peak KiB");
+    int missed = 0;
+    for (const Case &c : cases) {
+        double rw = base.wall > 0 ? c.wall / base.wall : 0, rc = base.cpu > 0 ? c.cpu / base.cpu : 0;
+        std::printf("%-30s %10.0f %10.0f %8.2f %8.2f %12ld", c.label, c.wall, c.cpu, rw, rc, c.rss);
+        if (c.goal > 0) {
+            std::printf("   goal wall <= %.2fx, peak <= 2560 KiB: %s", c.goal,
+                        rw <= c.goal && c.rss <= 2560 ? "met" : "NOT met");
+            missed += rw > c.goal || c.rss > 2560;
+        }
+        std::printf("\n");
+    }
+    std::printf("goals: %s\n", missed ? "NOT all met" : "all met");
     return 0;
 }

@@ -1,7 +1,11 @@
 // Verification speed and memory of upgrade images.
-//   bench_update            runs everything and prints the figures
-//   bench_update --verify P (internal) verifies one image, for the memory figure
-// Images are generated into a folder under /tmp and deleted at the end.
+//   bench_update                   runs everything and prints the figures
+//   bench_update --arm PROGRAM     the same, then PROGRAM (this benchmark from the ARM build)
+//                                  under qemu-arm for its speed figure, as information
+//   bench_update --speed           the speed figure only (what runs under the emulator)
+//   bench_update --verify P        (internal) verifies one image, for the memory figure
+// Images are generated on tmpfs ("/dev/shm", where the recorder keeps its image too) and
+// deleted at the end.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -96,6 +101,28 @@ long child_peak_kib(const char *self, const char *device_path)
     return ru.ru_maxrss;
 }
 
+// Runs the ARM build of this benchmark under the emulator for its speed figure.
+int run_arm(const char *program)
+{
+    std::vector<std::string> words = {QV_ARM_EMULATOR};
+    words.push_back(program);
+    words.push_back("--speed");
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::printf("ARM build under %s (information; an emulator's speed says little about the device):\n",
+                words[0].c_str());
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int st = 0;
+    return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -104,10 +131,18 @@ int main(int argc, char **argv)
         return verify_quiet(argv[2]) == 0 ? 0 : 1;
     if (argc == 2 && std::strcmp(argv[1], "--idle") == 0)
         return 0;
+    bool speed_only = argc == 2 && std::strcmp(argv[1], "--speed") == 0;
+    const char *arm = argc == 3 && std::strcmp(argv[1], "--arm") == 0 ? argv[2] : nullptr;
+    if (argc > 1 && !speed_only && !arm) {
+        std::fprintf(stderr, "usage: bench_update [--speed | --arm PROGRAM]\n");
+        return 2;
+    }
 
-    char tmpl[] = "/tmp/qvbench.XXXXXX";
-    if (!::mkdtemp(tmpl))
+    char tmpl[] = "/dev/shm/qvbench.XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        std::perror("/dev/shm");
         return 1;
+    }
     std::string root = tmpl;
     ::setenv("QV_SIM_ROOT", root.c_str(), 1);
     std::filesystem::create_directories(root + "/dev/shm");
@@ -140,10 +175,16 @@ int main(int argc, char **argv)
             if (sum == 0x12345678)
                 std::printf(" ");
         }
-        std::printf("verify 64 MiB image: %.1f ms (%.0f MiB/s); crc32 in memory: %.1f ms (%.0f MiB/s); "
-                    "ratio verify/crc32 = %.2f\n",
-                    best_verify * 1e3, 64 / best_verify, best_crc * 1e3, 64 / best_crc, best_verify / best_crc);
+        double ratio = best_verify / best_crc;
+        std::printf("verify 64 MiB image on tmpfs: %.1f ms (%.0f MiB/s); zlib crc32 of its parts in memory: "
+                    "%.1f ms (%.0f MiB/s)\n",
+                    best_verify * 1e3, 64 / best_verify, best_crc * 1e3, 64 / best_crc);
+        std::printf("ratio verify / zlib crc32 = %.2f (goal <= 1.00: %s)\n", ratio, ratio <= 1.0 ? "met" : "NOT met");
         std::filesystem::remove(root + img64);
+    }
+    if (speed_only) {
+        std::filesystem::remove_all(root);
+        return rc;
     }
 
     // Memory: the peak resident size of verifying 16 MiB and 256 MiB images, beside a run
@@ -160,11 +201,16 @@ int main(int argc, char **argv)
         peak[i] = child_peak_kib(argv[0], dev.c_str());
         std::filesystem::remove(root + dev);
     }
+    // Flat: the 240 MiB more of the larger image cost no more than a few read pieces; the
+    // peaks themselves wander by about 100 KiB between runs (program text mapped or not).
+    long growth = peak[1] - peak[0];
     std::printf("peak memory: start only %ld KiB; verify 16 MiB image %ld KiB; verify 256 MiB image %ld KiB "
-                "(growth %ld KiB)\n",
-                idle, peak[0], peak[1], peak[1] - peak[0]);
+                "(growth %ld KiB; goal flat, <= 256 KiB: %s)\n",
+                idle, peak[0], peak[1], growth, growth <= 256 ? "met" : "NOT met");
     if (peak[0] < 0 || peak[1] < 0)
         rc = 1;
     std::filesystem::remove_all(root);
+    if (arm && run_arm(arm) != 0)
+        rc = 1;
     return rc;
 }

@@ -25,8 +25,9 @@ struct Span {
 };
 
 // The baseline: each part copied from the image with plain reads and writes in the NOR
-// writer's chunk size, synced, then read back and compared with the image.
-double copy_and_read_back(const std::string &image, const std::vector<Span> &spans, const std::string &dir)
+// writer's chunk size, synced (unless sync is false), then read back and compared with the
+// image.
+double copy_and_read_back(const std::string &image, const std::vector<Span> &spans, const std::string &dir, bool sync)
 {
     double t0 = now_s();
     int in = ::open(image.c_str(), O_RDONLY);
@@ -40,7 +41,8 @@ double copy_and_read_back(const std::string &image, const std::vector<Span> &spa
                 ::write(fd, buf.data(), n) != static_cast<ssize_t>(n))
                 std::abort();
         }
-        ::fsync(fd);
+        if (sync)
+            ::fsync(fd);
         for (uint64_t done = 0; done < p.size; done += buf.size()) {
             size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), p.size - done));
             if (::pread(in, buf.data(), n, static_cast<off_t>(p.offset + done)) != static_cast<ssize_t>(n) ||
@@ -49,6 +51,7 @@ double copy_and_read_back(const std::string &image, const std::vector<Span> &spa
                 std::abort();
         }
         ::close(fd);
+        ::unlink(out.c_str());
     }
     ::close(in);
     return now_s() - t0;
@@ -165,10 +168,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    double t_copy = copy_and_read_back(image, spans, root.dir);
+    double t_copy = copy_and_read_back(image, spans, root.dir, true);
+    // Information: the simulated flash syncs nothing (a power cut is simulated by its knob),
+    // so the same copy without fsync shows how much of the baseline the sync is.
+    double t_nosync = copy_and_read_back(image, spans, root.dir, false);
     std::printf("full update on simulated flash: %.3f s\n", t_update);
-    std::printf("plain copy + read-back:         %.3f s\n", t_copy);
-    std::printf("ratio update / plain copy:      %.1f\n", t_update / t_copy);
+    std::printf("plain copy + read-back:         %.3f s (without fsync %.3f s, ratio %.2f)\n", t_copy, t_nosync,
+                t_update / t_nosync);
+    double ratio = t_update / t_copy;
+    std::printf("ratio update / plain copy:      %.2f (goal <= 1.00: %s)\n", ratio, ratio <= 1.0 ? "met" : "NOT met");
     std::printf("peak memory of the update:      %ld KiB (update_sim --help: %ld KiB)\n", peak_kib, floor_kib);
     return 0;
 }

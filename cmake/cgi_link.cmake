@@ -1,0 +1,49 @@
+# How the CGI programs are linked. Each request starts a new process on a small core, and
+# half of that start went to the dynamic loader (thousands of symbol relocations against
+# libstdc++, libcrypto, SQLite, json-c). So everything is linked in:
+#   - a static position-independent executable (-static-pie) where the C library supports
+#     it: no loader, no shared library, and the program still lands at a random address;
+#   - elsewhere (Debian's armhf C library ships no rcrt1.o) a position-independent program
+#     that loads the C library alone, with libstdc++, libgcc and every dependency inside.
+# The static link warns that SQLite's extension loader uses dlopen: extension loading is never
+# enabled on a connection here, so it is never called. Functions that need glibc's NSS
+# (getaddrinfo, getpwnam, ...): the static C library serves "files" and "dns" itself and
+# would load another NSS module (of its own version) only where nsswitch.conf names one.
+# Sanitizer and fuzz builds keep the default link: their runtimes need the loader. Debian's
+# compilers build position-independent code by default, so every library already fits.
+include(CheckCXXSourceCompiles)
+
+# A plain -static link would start a little faster still on such a target, but the program
+# would always sit at the same address: not offered.
+set(QV_CGI_LINK "" CACHE STRING
+    "link of the CGI programs: static-pie, libc-only or default (empty: static-pie where supported, else libc-only)")
+
+if(QV_CGI_LINK STREQUAL "")
+  if(QV_SANITIZE OR QV_FUZZ)
+    set(QV_CGI_LINK_FORM default)
+  else()
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+    check_cxx_source_compiles("#include <string>\nint main(int c, char **){ return static_cast<int>(std::to_string(c).size()); }"
+                              QV_HAVE_STATIC_PIE)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(QV_HAVE_STATIC_PIE)
+      set(QV_CGI_LINK_FORM static-pie)
+    else()
+      set(QV_CGI_LINK_FORM libc-only)
+    endif()
+  endif()
+else()
+  set(QV_CGI_LINK_FORM ${QV_CGI_LINK})
+endif()
+message(STATUS "CGI programs link: ${QV_CGI_LINK_FORM}")
+
+# qv_cgi_link(TARGET): gives an executable the link form above.
+function(qv_cgi_link target)
+  if(QV_CGI_LINK_FORM STREQUAL "static-pie")
+    target_link_options(${target} PRIVATE -static-pie)
+  elseif(QV_CGI_LINK_FORM STREQUAL "libc-only")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+  elseif(NOT QV_CGI_LINK_FORM STREQUAL "default")
+    message(FATAL_ERROR "QV_CGI_LINK: unknown form ${QV_CGI_LINK_FORM}")
+  endif()
+endfunction()
