@@ -45,9 +45,10 @@ int playback_time_from_text(const char *text, int32_t *t)
         return -1;
     // Daylight saving as the system's time conversion decides it.
     tm.tm_isdst = -1;
-    time_t v = mktime(&tm);
-    // The record holds 32 bits: a time that does not fit fails like a negative one.
-    if (v < 0 || static_cast<int64_t>(v) > INT32_MAX)
+    // The record holds 32 bits: a time that does not fit fails like a negative one. (On
+    // the 32-bit target time_t may itself be 32 bits wide.)
+    int64_t v = mktime(&tm);
+    if (v < 0 || v > INT32_MAX)
         return -1;
     *t = static_cast<int32_t>(v);
     return 0;
