@@ -3,6 +3,7 @@
 
 #include "webcgi/camera/camera.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/streams/StreamHandlers.h"
 
 namespace {
 
@@ -66,6 +67,14 @@ const WebResEntry kCameraWebRes[] = {
     CGI_RELAY("/2050", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AREA_DELETE,
               .input = relay_input::record, .wait = relay_wait::nowait, .fields = &kAreaDeleteFields,
               .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON, .sent = "OK"),
+    // Camera streams, the recording calendar and camera readdressing.
+    {"/2009", on_get_ipc_stream, web_right::camera},
+    {"/2010", on_set_ipc_stream, web_right::camera},
+    {"/2013", on_get_record_calendar, web_right::camera},
+    {"/2030", on_set_ipc_stream_batch, web_right::camera},
+    {"/2011", on_set_ipc_network, web_right::camera},
+    {"/2032", on_set_ipc_network_batch, web_right::camera},
+    {"/2033", on_get_ipc_network_batch_result, web_right::camera},
 };
 
 // Record size 1 passes the byte length itself as the count. A null decoder marks an answer
@@ -86,13 +95,13 @@ const cgi_answer kCameraAnswers[] = {
     {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, IPC_CHANNEL_MODELS_SIZE, on_web_get_channels_model_cb},
     {7507, 164, nullptr},    // on_cgi_get_ipc_type_cb
-    {8100, 36, nullptr},     // on_get_record_calendar_mask_cb
+    {8100, 36, on_get_record_calendar_mask_cb},
     {8200, sizeof(ipc_search_result), on_search_ipc_cb, 6000},
     {8201, sizeof(ipc_status), on_get_ipc_list_cb, 6000},
     {8202, 4, on_test_ipc_cb, 6000},
-    {8203, 8, nullptr, 6000},      // on_set_ipc_stream_cb
-    {8204, 624, nullptr, 6000},    // on_get_ipc_stream_cb
-    {8205, 4, nullptr, 6000},      // on_set_ipc_network_cb
+    {8203, 8, on_set_ipc_stream_cb, 6000},
+    {8204, 624, on_get_ipc_stream_cb, 6000},
+    {8205, 4, on_set_ipc_network_cb, 6000},
     {8221, sizeof(ipc_image_enhancement_answer), on_get_ipc_ipcimage_enhancement_cb},
     {8222, 4, on_set_ipc_ipcimage_enhancement_cb}, // no request of this module asks for it
     {8223, sizeof(ipc_image_display_answer), on_get_ipc_ipcimage_display_cb, 3000},
@@ -100,7 +109,7 @@ const cgi_answer kCameraAnswers[] = {
     {8225, sizeof(ipc_common_param_answer), on_get_ipc_common_param_cb},
     {8226, 4, on_set_ipc_common_param_cb},
     {8227, 4, on_test_ipc_cb, 6000},
-    {8230, 3344, nullptr, 15000},   // on_get_ipc_network_batch_result_cb
+    {8230, 3344, on_get_ipc_network_batch_result_cb, 15000},
     {8271, sizeof(ipc_area_info), on_get_ipc_areas_cb},
     {8273, sizeof(ipc_schedule_answer), on_get_ipc_schedule1_cb},
     {8275, sizeof(ipc_exposure_schedule_answer), on_get_ipc_exposure_schedule_cb},
@@ -120,7 +129,7 @@ const cgi_answer kCameraAnswers[] = {
     {8381, 4, nullptr},      // on_cgi_set_face_config_cb
     {8385, 4, nullptr},      // on_start_ipc_upgrade_batch_cb
     {8386, 264, nullptr},    // on_ipc_upgrade_batch_upload_cb
-    {8493, 132, nullptr},    // on_get_record_calendar_cb
+    {8493, 132, on_get_record_calendar_cb},
     {9002, CGI_BYTES, on_get_qt_cmd_result_cb},
     {9003, CGI_BYTES, on_get_qt_cmd_result_cb},
     {9004, CGI_BYTES, on_get_get_chip_code_cb},
