@@ -75,6 +75,12 @@ const WebResEntry kCameraWebRes[] = {
     {"/2011", on_set_ipc_network, web_right::camera},
     {"/2032", on_set_ipc_network_batch, web_right::camera},
     {"/2033", on_get_ipc_network_batch_result, web_right::camera},
+    // Batch camera firmware upgrade; the image posted to "/2079" is stored by the web server.
+    {"/2078", on_start_ipc_upgrade_batch, web_right::camera},
+    {"/2079", on_ipc_upgrade_batch_upload, web_right::camera, web_upload::stored},
+    {"/2080", on_start_ipc_online_upgrade_batch, web_right::camera},
+    {"/2081", on_stop_ipc_upgrade_batch, web_right::camera},
+    {"/2082", on_ipc_upgrade_upload_done, web_right::camera},
 };
 
 // Record size 1 passes the byte length itself as the count. A null decoder marks an answer
@@ -125,10 +131,10 @@ const cgi_answer kCameraAnswers[] = {
     {8375, 4, nullptr},      // on_cgi_set_auto_tracking_status_cb
     {8376, 912, nullptr},    // on_cgi_get_ipc_system_info_cb
     {8377, 520, nullptr},    // on_cgi_get_ipc_custom_param_cb
-    {8379, 264, nullptr, 30000},    // on_start_ipc_online_upgrade_batch_cb
+    {8379, 264, on_start_ipc_online_upgrade_batch_cb, 30000},
     {8381, 4, nullptr},      // on_cgi_set_face_config_cb
-    {8385, 4, nullptr},      // on_start_ipc_upgrade_batch_cb
-    {8386, 264, nullptr},    // on_ipc_upgrade_batch_upload_cb
+    {8385, 4, on_start_ipc_upgrade_batch_cb},
+    {8386, 264, on_ipc_upgrade_batch_upload_cb},
     {8493, 132, on_get_record_calendar_cb},
     {9002, CGI_BYTES, on_get_qt_cmd_result_cb},
     {9003, CGI_BYTES, on_get_qt_cmd_result_cb},

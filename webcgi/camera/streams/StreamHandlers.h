@@ -27,3 +27,18 @@ void on_get_record_calendar_cb(int count, const void *payload);
 void on_get_record_calendar_mask_cb(int count, const void *payload);
 void on_set_ipc_network_cb(int count, const void *payload);
 void on_get_ipc_network_batch_result_cb(int count, const void *payload);
+
+void on_start_ipc_upgrade_batch(char *data);
+void on_ipc_upgrade_batch_upload(char *data);
+void on_start_ipc_online_upgrade_batch(char *data);
+void on_stop_ipc_upgrade_batch(char *data);
+void on_ipc_upgrade_upload_done(char *data);
+// An image address in the form the recorder's own online upgrade takes: http:// or
+// https://, printable, no blanks, at most 127 characters.
+bool cam_upgrade_url_ok(const char *url);
+int cam_build_upgrade(json_object *req, camera_batch_upgrade_req *rec);
+int cam_build_online_upgrade(json_object *req, camera_batch_upgrade_req *rec);
+
+void on_start_ipc_upgrade_batch_cb(int count, const void *payload);
+void on_ipc_upgrade_batch_upload_cb(int count, const void *payload);
+void on_start_ipc_online_upgrade_batch_cb(int count, const void *payload);

@@ -167,3 +167,33 @@ struct ipc_network_batch_result {
 QV_RECORD(ipc_network_batch_result, 3344);
 QV_OFFSET(ipc_network_batch_result, count, 4);
 QV_OFFSET(ipc_network_batch_result, entry, 16);
+
+#define REQ_CAMERA_ONLINE_UPGRADE_START 3379
+#define REQ_CAMERA_UPGRADE_START 3385
+#define REQ_CAMERA_UPGRADE_STATUS_GET 3386
+#define REQ_CAMERA_UPGRADE_STOP 3390
+
+// Where the core service keeps an image it downloads for the cameras.
+#define CAM_UPGRADE_IMAGE_PATH "/dev/shm/updateIPCFM.bin"
+
+// Payload of requests 3385 and 3379.
+struct camera_batch_upgrade_req {
+    uint64_t chn_mask;
+    uint64_t reset;
+    int32_t file_size;
+    char url[128];
+    char path[132];
+};
+QV_RECORD(camera_batch_upgrade_req, 280);
+QV_OFFSET(camera_batch_upgrade_req, reset, 8);
+QV_OFFSET(camera_batch_upgrade_req, file_size, 16);
+QV_OFFSET(camera_batch_upgrade_req, url, 20);
+QV_OFFSET(camera_batch_upgrade_req, path, 148);
+
+// Answers 8386 and 8379.
+struct camera_batch_upgrade_status {
+    uint64_t chn_mask;
+    int32_t status[64];
+};
+QV_RECORD(camera_batch_upgrade_status, 264);
+QV_OFFSET(camera_batch_upgrade_status, status, 8);
