@@ -26,7 +26,7 @@ TEST(CameraFrame, ResourceTableHoldsEachPathOnce)
     for (const char *p : {"/2000", "/2001", "/2003", "/2004", "/2005", "/2006", "/2007", "/2008", "/2012", "/2014",
                           "/2015", "/2016", "/2017", "/2018", "/2029", "/2031", "/2034"})
         EXPECT_EQ(paths.count(p), 1u) << p;
-    EXPECT_EQ(paths.size(), 53u) << "17 above, the 24 camera-side settings paths, 7 stream and readdressing paths, 5 upgrade paths";
+    EXPECT_EQ(paths.size(), 66u) << "17 above, 24 camera-side settings, 7 stream and readdressing, 5 upgrade, 13 feature paths";
 
     int before = WebResCount();
     ASSERT_EQ(camera_webres_register(), 0);

@@ -3,6 +3,7 @@
 
 #include "webcgi/camera/camera.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/features/FeatureHandlers.h"
 #include "webcgi/camera/streams/StreamHandlers.h"
 
 namespace {
@@ -81,17 +82,41 @@ const WebResEntry kCameraWebRes[] = {
     {"/2080", on_start_ipc_online_upgrade_batch, web_right::camera},
     {"/2081", on_stop_ipc_upgrade_batch, web_right::camera},
     {"/2082", on_ipc_upgrade_upload_done, web_right::camera},
+    // Single camera features.
+    CGI_RELAY("/2054", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AUTO_TRACKING_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2055", on_cgi_set_auto_tracking_status, web_right::camera},
+    CGI_RELAY("/2056", web_right::camera, on_camera_ipc_callback, .code = REQ_PTZ_SUPPORT_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2057", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_TYPE_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2058", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_WATERMARK_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2059", on_cgi_set_watermark, web_right::camera},
+    CGI_RELAY("/2060", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_EVENT_STREAM_GET, .input = relay_input::record,
+              .fields = &kEventStreamReqFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2061", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_EVENT_STREAM_SET, .input = relay_input::record,
+              .fields = &kEventStreamSetFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2062", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_LPR_NIGHT_MODE_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2063", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AUDIO_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2064", on_cgi_set_ipc_audio_info, web_right::camera},
+    CGI_RELAY("/2065", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_SYSTEM_INFO_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2068", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_CUSTOM_PARAM_GET, .input = relay_input::record,
+              .fields = &kCustomParamFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_TEXT, .unparsed = CGI_ANSWER_JSON),
 };
 
 // Record size 1 passes the byte length itself as the count. A null decoder marks an answer
 // whose decoder is not built yet; it is dropped like an unknown code.
 const cgi_answer kCameraAnswers[] = {
-    {6213, 44, nullptr},     // on_cgi_get_watermark_cb
-    {6216, 4, nullptr},      // on_cgi_set_watermark_cb
-    {6217, 24, nullptr},     // on_cgi_get_ipc_event_stream_cb
-    {6218, 4, nullptr},      // on_cgi_set_ipc_event_stream_cb
-    {6219, 8, nullptr},      // on_cgi_get_ipc_lpr_night_mode_cb
-    {6262, 4, nullptr},      // on_cgi_get_ptz_support_cb
+    {6213, 44, on_cgi_get_watermark_cb},
+    {6216, 4, on_cgi_set_watermark_cb},
+    {6217, 24, on_cgi_get_ipc_event_stream_cb},
+    {6218, 4, on_cgi_set_ipc_event_stream_cb},
+    {6219, 8, on_cgi_get_ipc_lpr_night_mode_cb},
+    {6262, 4, on_cgi_get_ptz_support_cb},
     {6421, 4, nullptr},      // on_cgi_set_pos_info_cb
     {6423, CGI_BYTES, nullptr},  // on_cgi_set_report_auto_backup_cb
     {7290, 4, nullptr},      // on_cgi_set_peoplecnt_settings_cb
@@ -100,7 +125,7 @@ const cgi_answer kCameraAnswers[] = {
     {7293, 4, nullptr},      // on_cgi_set_peoplecnt_action_cb
     {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, IPC_CHANNEL_MODELS_SIZE, on_web_get_channels_model_cb},
-    {7507, 164, nullptr},    // on_cgi_get_ipc_type_cb
+    {7507, 164, on_cgi_get_ipc_type_cb},
     {8100, 36, on_get_record_calendar_mask_cb},
     {8200, sizeof(ipc_search_result), on_search_ipc_cb, 6000},
     {8201, sizeof(ipc_status), on_get_ipc_list_cb, 6000},
@@ -121,16 +146,16 @@ const cgi_answer kCameraAnswers[] = {
     {8275, sizeof(ipc_exposure_schedule_answer), on_get_ipc_exposure_schedule_cb},
     {8277, sizeof(ipc_schedule_answer), on_get_ipc_schedule3_cb},
     {8278, sizeof(ipc_day_night_param), on_get_ipc_image_day_night_cb},
-    {8294, 28056, nullptr},  // on_cgi_get_auto_tracking_status_cb
+    {8294, 28056, on_cgi_get_auto_tracking_status_cb},
     {8307, 8, on_web_get_motion_status_cb},
     {8358, 28040, nullptr},  // on_get_ipc_motion_cb
     {8360, CGI_BYTES, nullptr, 3000},  // on_search_ipc_log_cb
     {8366, 4, nullptr},      // on_set_ipc_motion_cb
-    {8371, 5996, nullptr},   // on_cgi_get_ipc_audio_info_cb
-    {8372, 4, nullptr},      // on_cgi_set_ipc_audio_info_cb
-    {8375, 4, nullptr},      // on_cgi_set_auto_tracking_status_cb
-    {8376, 912, nullptr},    // on_cgi_get_ipc_system_info_cb
-    {8377, 520, nullptr},    // on_cgi_get_ipc_custom_param_cb
+    {8371, 5996, on_cgi_get_ipc_audio_info_cb},
+    {8372, 4, on_cgi_set_ipc_audio_info_cb},
+    {8375, 4, on_cgi_set_auto_tracking_status_cb},
+    {8376, 912, on_cgi_get_ipc_system_info_cb},
+    {8377, 520, on_cgi_get_ipc_custom_param_cb},
     {8379, 264, on_start_ipc_online_upgrade_batch_cb, 30000},
     {8381, 4, nullptr},      // on_cgi_set_face_config_cb
     {8385, 4, on_start_ipc_upgrade_batch_cb},
