@@ -56,6 +56,15 @@ inline constexpr const char kAppDir[] = "/mnt/nand/app";
 // Diagnostic package: the core's busy marker and the path its last answer named.
 inline constexpr const char kDiagnosticMarker[] = "/tmp/tmp_diagnostic";
 inline constexpr const char kDiagnosticState[] = "/var/run/webcgi_diagnosis";
+// Interface routes (the default gateway of an interface).
+inline constexpr const char kProcNetRoute[] = "/proc/net/route";
+// Packet capture: the storage root the capture directory must lie under, the two flash
+// file systems it must stay out of, the programs it runs and the pid of its capture.
+inline constexpr const char kStorageRoot[] = "/mnt";
+inline constexpr const char kNandDir[] = "/mnt/nand";
+inline constexpr const char kTcpdump[] = "/usr/sbin/tcpdump";
+inline constexpr const char kTracewarden[] = "/www/tracewarden";
+inline constexpr const char kCapturePidFile[] = "/var/run/webcgi_capture.pid";
 } // namespace qvpath
 
 // Writes the real path of a device path into out (size bytes). Returns 0, or -1 when it

@@ -24,9 +24,11 @@ TEST(CameraFrame, ResourceTableHoldsEachPathOnce)
     }
     // Only the paths whose handlers exist are registered.
     for (const char *p : {"/2000", "/2001", "/2003", "/2004", "/2005", "/2006", "/2007", "/2008", "/2012", "/2014",
-                          "/2015", "/2016", "/2017", "/2018", "/2029", "/2031", "/2034"})
+                          "/2015", "/2016", "/2017", "/2018", "/2029", "/2031", "/2034", "/2035", "/2036", "/2051",
+                          "/2052", "/2053", "/2066", "/2067", "/2069", "/2070", "/2071", "/2072", "/2073", "/2074",
+                          "/2075", "/2076", "/2077"})
         EXPECT_EQ(paths.count(p), 1u) << p;
-    EXPECT_EQ(paths.size(), 66u) << "17 above, 24 camera-side settings, 7 stream and readdressing, 5 upgrade, 13 feature paths";
+    EXPECT_EQ(paths.size(), 82u) << "33 above, 24 camera-side settings, 7 stream and readdressing, 5 upgrade, 13 feature paths";
 
     int before = WebResCount();
     ASSERT_EQ(camera_webres_register(), 0);

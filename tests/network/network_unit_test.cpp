@@ -19,14 +19,19 @@ TEST(NetworkFrame, TablesRightsAndWaits)
 {
     const cgi_module &m = network_module;
     EXPECT_STREQ(m.name, "network");
+    const char *const admin_paths[] = {"/7051", "/7061", "/7062", "/7080", "/7082", "/7083",
+                                       "/7084", "/7085", "/7086", "/7091", "/7095"};
     int admin = 0;
     for (int i = 0; i < m.resource_count; i++) {
         const WebResEntry &e = m.resources[i];
-        bool is_admin = !std::strcmp(e.path, "/7051") || !std::strcmp(e.path, "/7091");
+        bool is_admin = false;
+        for (const char *p : admin_paths)
+            is_admin = is_admin || !std::strcmp(e.path, p);
         EXPECT_EQ(e.right, is_admin ? web_right::administrator : web_right::settings) << e.path;
         admin += is_admin;
     }
-    EXPECT_EQ(admin, 2);
+    EXPECT_EQ(admin, 11);
+    EXPECT_EQ(m.resource_count, 39);
     EXPECT_EQ(m.answer_count, 13);
     const struct {
         int32_t code;

@@ -2,6 +2,7 @@
 // every one of its requests names.
 
 #include "webcgi/camera/camera.h"
+#include "webcgi/camera/events/camera_events.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
 #include "webcgi/camera/features/FeatureHandlers.h"
 #include "webcgi/camera/streams/StreamHandlers.h"
@@ -42,6 +43,8 @@ const WebResEntry kCameraWebRes[] = {
               .input = relay_input::record, .fields = &kGuiCommandFields, .refusal = CGI_ANSWER_TEXT),
     CGI_RELAY("/2027", web_right::camera, on_camera_ipc_callback, .code = REQ_CHIP_CODE_GET),
     CGI_RELAY("/2028", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_MOTION_STATUS_GET),
+    {"/2035", on_get_event_effective_schedules, web_right::camera},
+    {"/2036", on_set_event_effective_schedules, web_right::camera},
     CGI_RELAY("/2037", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_DAY_NIGHT_GET,
               .input = relay_input::chn_json, .key = "id", .silence = CGI_ANSWER_JSON,
               .refusal = CGI_ANSWER_JSON),
@@ -68,6 +71,24 @@ const WebResEntry kCameraWebRes[] = {
     CGI_RELAY("/2050", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AREA_DELETE,
               .input = relay_input::record, .wait = relay_wait::nowait, .fields = &kAreaDeleteFields,
               .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON, .sent = "OK"),
+    CGI_RELAY("/2051", web_right::camera, on_camera_ipc_callback, .code = REQ_IPC_MOTION_GET,
+              .input = relay_input::chn_json, .key = "chnid", .silence = CGI_ANSWER_JSON,
+              .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2052", on_set_ipc_motion, web_right::camera},
+    CGI_RELAY("/2053", web_right::camera, on_camera_ipc_callback, .code = REQ_IPC_LOG_SEARCH,
+              .input = relay_input::record, .fields = &kIpcLogSearchMap, .silence = CGI_ANSWER_TEXT,
+              .refusal = CGI_ANSWER_TEXT, .unparsed = CGI_ANSWER_TEXT),
+    {"/2066", on_cgi_get_peoplecnt_settings, web_right::camera},
+    {"/2067", on_cgi_set_peoplecnt_settings, web_right::camera},
+    {"/2069", on_cgi_get_peoplecnt_action, web_right::camera},
+    {"/2070", on_cgi_set_peoplecnt_action, web_right::camera},
+    {"/2071", on_cgi_set_peoplecnt_db_reset, web_right::camera},
+    {"/2072", on_cgi_set_peoplecnt_liveview_reset, web_right::camera},
+    {"/2073", on_cgi_get_pos_info, web_right::camera},
+    {"/2074", on_cgi_set_pos_info, web_right::camera},
+    {"/2075", on_cgi_get_report_auto_backup, web_right::camera},
+    {"/2076", on_cgi_set_report_auto_backup, web_right::camera},
+    {"/2077", on_cgi_set_face_config, web_right::camera},
     // Camera streams, the recording calendar and camera readdressing.
     {"/2009", on_get_ipc_stream, web_right::camera},
     {"/2010", on_set_ipc_stream, web_right::camera},
@@ -117,12 +138,12 @@ const cgi_answer kCameraAnswers[] = {
     {6218, 4, on_cgi_set_ipc_event_stream_cb},
     {6219, 8, on_cgi_get_ipc_lpr_night_mode_cb},
     {6262, 4, on_cgi_get_ptz_support_cb},
-    {6421, 4, nullptr},      // on_cgi_set_pos_info_cb
-    {6423, CGI_BYTES, nullptr},  // on_cgi_set_report_auto_backup_cb
-    {7290, 4, nullptr},      // on_cgi_set_peoplecnt_settings_cb
-    {7291, 4, nullptr},      // on_cgi_set_peoplecnt_db_reset_cb
-    {7292, 4, nullptr},      // on_cgi_set_peoplecnt_liveview_reset_cb
-    {7293, 4, nullptr},      // on_cgi_set_peoplecnt_action_cb
+    {6421, 4, on_cgi_res_cb},  // on_cgi_set_pos_info_cb
+    {6423, CGI_BYTES, on_cgi_set_report_auto_backup_cb},
+    {7290, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_settings_cb
+    {7291, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_db_reset_cb
+    {7292, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_liveview_reset_cb
+    {7293, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_action_cb
     {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, IPC_CHANNEL_MODELS_SIZE, on_web_get_channels_model_cb},
     {7507, 164, on_cgi_get_ipc_type_cb},
@@ -148,16 +169,16 @@ const cgi_answer kCameraAnswers[] = {
     {8278, sizeof(ipc_day_night_param), on_get_ipc_image_day_night_cb},
     {8294, 28056, on_cgi_get_auto_tracking_status_cb},
     {8307, 8, on_web_get_motion_status_cb},
-    {8358, 28040, nullptr},  // on_get_ipc_motion_cb
-    {8360, CGI_BYTES, nullptr, 3000},  // on_search_ipc_log_cb
-    {8366, 4, nullptr},      // on_set_ipc_motion_cb
+    {8358, sizeof(ipc_motion_detect_info), on_get_ipc_motion_cb},
+    {8360, CGI_BYTES, on_search_ipc_log_cb, 3000},
+    {8366, 4, on_set_ipc_motion_cb},
     {8371, 5996, on_cgi_get_ipc_audio_info_cb},
     {8372, 4, on_cgi_set_ipc_audio_info_cb},
     {8375, 4, on_cgi_set_auto_tracking_status_cb},
     {8376, 912, on_cgi_get_ipc_system_info_cb},
     {8377, 520, on_cgi_get_ipc_custom_param_cb},
     {8379, 264, on_start_ipc_online_upgrade_batch_cb, 30000},
-    {8381, 4, nullptr},      // on_cgi_set_face_config_cb
+    {8381, 4, cgi_decode_status_json},  // on_cgi_set_face_config_cb
     {8385, 4, on_start_ipc_upgrade_batch_cb},
     {8386, 264, on_ipc_upgrade_batch_upload_cb},
     {8493, 132, on_get_record_calendar_cb},

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_anpr.h"
+#include "platform/qvdb/qvdb_camevents.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/alarm/Alarm.h"
@@ -506,6 +507,105 @@ const event_action_source kCameraAlarmInActions = {
     action_notice::none,
     REQ_CAMERA_ALARM_IN_MASK_CHANGED,
     on_alarm_ipc_callback,
+};
+
+// ---- Camera event sources: people counting, POS devices, face events ----
+
+namespace {
+
+constexpr uint32_t kCameraSourceKeys =
+    kActionAllKeys & ~(action_bit(action_key::enable) | action_bit(action_key::warning) |
+                       action_bit(action_key::warning_info) | action_bit(action_key::warning_light_interval));
+
+} // namespace
+
+const event_action_source kPeoplecntActions = {
+    QVDB_KIND_PEOPLECNT_EVENT,
+    sizeof(peoplecnt_event),
+    action_row_layout{
+        static_cast<int16_t>(offsetof(peoplecnt_event, groupid)),
+        -1,
+        -1,
+        {static_cast<int16_t>(offsetof(peoplecnt_event, triChnAlarms[0])),
+         static_cast<int16_t>(offsetof(peoplecnt_event, triChnAlarms[1]))},
+        static_cast<int16_t>(offsetof(peoplecnt_event, tri_channels_pic)),
+        -1,
+        static_cast<int16_t>(offsetof(peoplecnt_event, triAlarms)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, interval)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, audioId)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, email_interval)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, email_pic_enable)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, ptz_interval)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, alarmout_interval)),
+        static_cast<int16_t>(offsetof(peoplecnt_event, white_interval)),
+        -1,
+        static_cast<int16_t>(offsetof(peoplecnt_event, http_notification_interval)),
+    },
+    kCameraSourceKeys & ~(action_bit(action_key::effective) | action_bit(action_key::tri_channels) |
+                          action_bit(action_key::white_info)),
+    "groupid",
+    QVDB_PEOPLECNT_GROUPS - 1,
+    // The effective slot reads the audible schedule: a group counts when it sounds.
+    {"peoplecnt_audible_sche", "peoplecnt_audible_sche", "peoplecnt_email_sche", "peoplecnt_ptz_sche"},
+    "peoplecnt_wled_sche",
+    nullptr,
+    nullptr,
+    nullptr,
+    "people_cnt_http_notification_sche",
+    "people_cnt_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_PEOPLECNT,
+    action_copy::none,
+    action_notice::none,
+    0,
+    nullptr,
+};
+
+const event_action_source kPosActions = {
+    QVDB_KIND_POS_EVENT,
+    sizeof(event_action_info),
+    action_layout_of<event_action_info>(),
+    kCameraSourceKeys,
+    "chnid",
+    QVDB_POS_DEVICES - 1,
+    {"pos_effective_sche", "pos_audible_sche", "pos_email_sche", "pos_ptz_sche"},
+    "pos_whiteled_sche",
+    "pos_whiteled_params",
+    nullptr,
+    nullptr,
+    "pos_http_notification_sche",
+    "pos_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_POS,
+    action_copy::none,
+    action_notice::none,
+    0,
+    nullptr,
+};
+
+const event_action_source kFaceActions = {
+    QVDB_KIND_FACE_EVENT,
+    sizeof(event_action_info),
+    action_layout_of<event_action_info>(),
+    kCameraSourceKeys,
+    "chnid",
+    63,
+    {"face_effective_sche", "face_audible_sche", "face_mail_sche", "face_ptz_sche"},
+    "face_whiteled_esche",
+    "face_whiteled_params",
+    nullptr,
+    nullptr,
+    "face_http_notification_sche",
+    "face_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_FACE,
+    action_copy::none,
+    action_notice::none,
+    0,
+    nullptr,
 };
 
 int event_action_table(const char *pattern, int sub, char (&out)[64])

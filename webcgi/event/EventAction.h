@@ -145,6 +145,17 @@ extern const event_action_source kSmartEventActions;
 extern const event_action_source kAlarmInActions;
 extern const event_action_source kCameraAlarmInActions;
 
+// Camera event sources. Their pages send one notice of their own for everything they
+// changed, and strip the keys the sources do not read ("ptzChnId", "ptzType").
+// People-counting groups (source = group 0..8 under "groupid"): no effective schedule of
+// their own; "effective" answers the audible schedule and is never stored. Their white-LED
+// rows are the groups' own set (get_pcnt_white_params_*), outside the description.
+extern const event_action_source kPeoplecntActions;
+// POS devices (source = id 0..15) and face events (source = channel); the page puts the
+// source number under "chnid" of the action object.
+extern const event_action_source kPosActions;
+extern const event_action_source kFaceActions;
+
 // Saves the action object of one source (its number under src.id_key, absent reading as
 // 0) and sub, taking the keys of src.keys & keys: schedules, white-LED, warning-light and
 // HTTP parts, then the action row, which is written back (under the source number) only

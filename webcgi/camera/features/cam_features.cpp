@@ -181,11 +181,6 @@ void on_cgi_set_ipc_audio_info(char *data)
 
 // ---- Decoders ----
 
-void cam_decode_res(int count, const void *payload)
-{
-    family_answer<int32_t>(count, payload, [](json_object *o, int32_t res) { cgi_put_int(o, "res", res); });
-}
-
 void on_cgi_get_auto_tracking_status_cb(int count, const void *payload)
 {
     if (count < 1 || !payload) {

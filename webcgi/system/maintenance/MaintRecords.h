@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/record.h"
+#include "platform/qvdb/qvdb_playback.h"
 #include "webcgi/frontend/answer.h"
 
 #define REQ_SYSTEM_REBOOT 1703
@@ -78,47 +79,6 @@ struct log_export_result {
     char path[64];
 };
 QV_RECORD(log_export_result, 68);
-
-struct device_info {
-    int32_t device_id;
-    int32_t cameras;
-    uint8_t reserved0[8];
-    int32_t sensors;
-    int32_t alarms;
-    uint8_t reserved1[4];
-    int32_t audio_out;
-    int32_t displays;
-    uint8_t reserved2[8];
-    int32_t rs485;
-    uint8_t reserved3[4];
-    int32_t network_ports;
-    uint8_t reserved4[4];
-    int32_t oem_version;
-    uint8_t reserved5[4];
-    int32_t qvddns;
-    char sn[65];
-    char prefix[16];
-    char device_name[32];
-    char software[32];
-    char hwver[192];
-    char mac[43];
-    int32_t talk;
-    uint8_t reserved6[136];
-};
-QV_RECORD(device_info, 592);
-QV_OFFSET(device_info, sensors, 16);
-QV_OFFSET(device_info, audio_out, 28);
-QV_OFFSET(device_info, rs485, 44);
-QV_OFFSET(device_info, network_ports, 52);
-QV_OFFSET(device_info, oem_version, 60);
-QV_OFFSET(device_info, qvddns, 68);
-QV_OFFSET(device_info, sn, 72);
-QV_OFFSET(device_info, prefix, 137);
-QV_OFFSET(device_info, device_name, 153);
-QV_OFFSET(device_info, software, 185);
-QV_OFFSET(device_info, hwver, 217);
-QV_OFFSET(device_info, mac, 409);
-QV_OFFSET(device_info, talk, 452);
 
 struct online_upgrade_info {
     int32_t state;
