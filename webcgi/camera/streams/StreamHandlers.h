@@ -4,6 +4,9 @@
 #include "webcgi/camera/streams/StreamRecords.h"
 #include "webcgi/frontend/handler.h"
 
+// The 64-character channel text of a mask ("1" at n for bit n).
+void cam_mask_text(uint64_t mask, char (&text)[64 + 1]);
+
 void on_get_ipc_stream(char *data);
 void on_set_ipc_stream(char *data);
 void on_set_ipc_stream_batch(char *data);

@@ -306,9 +306,7 @@ void on_set_ipc_stream_cb(int count, const void *payload)
     if (!cgi_first_record(count, payload, &mask))
         return;
     char text[CAM_CHANNEL_LIST + 1];
-    for (int n = 0; n < CAM_CHANNEL_LIST; n++)
-        text[n] = (mask >> n) & 1u ? '1' : '0';
-    text[CAM_CHANNEL_LIST] = '\0';
+    cam_mask_text(mask, text);
     JsonPtr obj(json_object_new_object());
     cgi_put_str(obj.get(), "res", text);
     if (cgi_answer_json(obj.get()) != 0)

@@ -20,14 +20,14 @@ uint64_t mask_from_text(const char *text)
     return mask;
 }
 
-void text_from_mask(uint64_t mask, char (&text)[CAM_CHANNEL_LIST + 1])
+} // namespace
+
+void cam_mask_text(uint64_t mask, char (&text)[CAM_CHANNEL_LIST + 1])
 {
     for (int n = 0; n < CAM_CHANNEL_LIST; n++)
         text[n] = (mask >> n) & 1u ? '1' : '0';
     text[CAM_CHANNEL_LIST] = '\0';
 }
-
-} // namespace
 
 bool cam_upgrade_url_ok(const char *url)
 {
@@ -163,7 +163,7 @@ void on_ipc_upgrade_batch_upload_cb(int count, const void *payload)
             out += line;
         }
     char text[CAM_CHANNEL_LIST + 1];
-    text_from_mask(a.chn_mask, text);
+    cam_mask_text(a.chn_mask, text);
     out += "chnMask=";
     out += text;
     out += "\r\n";
@@ -190,7 +190,7 @@ void on_start_ipc_online_upgrade_batch_cb(int count, const void *payload)
             json_object_array_add(list, json_object_new_int(a.status[n]));
     json_object_object_add(obj.get(), "status", list);
     char text[CAM_CHANNEL_LIST + 1];
-    text_from_mask(a.chn_mask, text);
+    cam_mask_text(a.chn_mask, text);
     cgi_put_str(obj.get(), "chnMask", text);
     if (cgi_answer_json(obj.get()) != 0)
         cgi_error_to_webserver(CGI_ANSWER_JSON);
