@@ -28,7 +28,7 @@ TEST(CameraFrame, ResourceTableHoldsEachPathOnce)
                           "/2052", "/2053", "/2066", "/2067", "/2069", "/2070", "/2071", "/2072", "/2073", "/2074",
                           "/2075", "/2076", "/2077"})
         EXPECT_EQ(paths.count(p), 1u) << p;
-    EXPECT_EQ(paths.size(), 57u) << "33 above and the 24 camera-side settings paths";
+    EXPECT_EQ(paths.size(), 82u) << "33 above, 24 camera-side settings, 7 stream and readdressing, 5 upgrade, 13 feature paths";
 
     int before = WebResCount();
     ASSERT_EQ(camera_webres_register(), 0);

@@ -4,6 +4,8 @@
 #include "webcgi/camera/camera.h"
 #include "webcgi/camera/events/camera_events.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/features/FeatureHandlers.h"
+#include "webcgi/camera/streams/StreamHandlers.h"
 
 namespace {
 
@@ -87,17 +89,55 @@ const WebResEntry kCameraWebRes[] = {
     {"/2075", on_cgi_get_report_auto_backup, web_right::camera},
     {"/2076", on_cgi_set_report_auto_backup, web_right::camera},
     {"/2077", on_cgi_set_face_config, web_right::camera},
+    // Camera streams, the recording calendar and camera readdressing.
+    {"/2009", on_get_ipc_stream, web_right::camera},
+    {"/2010", on_set_ipc_stream, web_right::camera},
+    {"/2013", on_get_record_calendar, web_right::camera},
+    {"/2030", on_set_ipc_stream_batch, web_right::camera},
+    {"/2011", on_set_ipc_network, web_right::camera},
+    {"/2032", on_set_ipc_network_batch, web_right::camera},
+    {"/2033", on_get_ipc_network_batch_result, web_right::camera},
+    // Batch camera firmware upgrade; the image posted to "/2079" is stored by the web server.
+    {"/2078", on_start_ipc_upgrade_batch, web_right::camera},
+    {"/2079", on_ipc_upgrade_batch_upload, web_right::camera, web_upload::stored},
+    {"/2080", on_start_ipc_online_upgrade_batch, web_right::camera},
+    {"/2081", on_stop_ipc_upgrade_batch, web_right::camera},
+    {"/2082", on_ipc_upgrade_upload_done, web_right::camera},
+    // Single camera features.
+    CGI_RELAY("/2054", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AUTO_TRACKING_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2055", on_cgi_set_auto_tracking_status, web_right::camera},
+    CGI_RELAY("/2056", web_right::camera, on_camera_ipc_callback, .code = REQ_PTZ_SUPPORT_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2057", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_TYPE_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2058", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_WATERMARK_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2059", on_cgi_set_watermark, web_right::camera},
+    CGI_RELAY("/2060", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_EVENT_STREAM_GET, .input = relay_input::record,
+              .fields = &kEventStreamReqFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2061", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_EVENT_STREAM_SET, .input = relay_input::record,
+              .fields = &kEventStreamSetFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2062", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_LPR_NIGHT_MODE_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2063", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_AUDIO_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    {"/2064", on_cgi_set_ipc_audio_info, web_right::camera},
+    CGI_RELAY("/2065", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_SYSTEM_INFO_GET, .input = relay_input::chn_json,
+              .key = "chnid", .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON),
+    CGI_RELAY("/2068", web_right::camera, on_camera_ipc_callback, .code = REQ_CAMERA_CUSTOM_PARAM_GET, .input = relay_input::record,
+              .fields = &kCustomParamFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_TEXT, .unparsed = CGI_ANSWER_JSON),
 };
 
 // Record size 1 passes the byte length itself as the count. A null decoder marks an answer
 // whose decoder is not built yet; it is dropped like an unknown code.
 const cgi_answer kCameraAnswers[] = {
-    {6213, 44, nullptr},     // on_cgi_get_watermark_cb
-    {6216, 4, nullptr},      // on_cgi_set_watermark_cb
-    {6217, 24, nullptr},     // on_cgi_get_ipc_event_stream_cb
-    {6218, 4, nullptr},      // on_cgi_set_ipc_event_stream_cb
-    {6219, 8, nullptr},      // on_cgi_get_ipc_lpr_night_mode_cb
-    {6262, 4, nullptr},      // on_cgi_get_ptz_support_cb
+    {6213, 44, on_cgi_get_watermark_cb},
+    {6216, 4, on_cgi_set_watermark_cb},
+    {6217, 24, on_cgi_get_ipc_event_stream_cb},
+    {6218, 4, on_cgi_set_ipc_event_stream_cb},
+    {6219, 8, on_cgi_get_ipc_lpr_night_mode_cb},
+    {6262, 4, on_cgi_get_ptz_support_cb},
     {6421, 4, on_cgi_res_cb},  // on_cgi_set_pos_info_cb
     {6423, CGI_BYTES, on_cgi_set_report_auto_backup_cb},
     {7290, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_settings_cb
@@ -106,14 +146,14 @@ const cgi_answer kCameraAnswers[] = {
     {7293, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_action_cb
     {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, IPC_CHANNEL_MODELS_SIZE, on_web_get_channels_model_cb},
-    {7507, 164, nullptr},    // on_cgi_get_ipc_type_cb
-    {8100, 36, nullptr},     // on_get_record_calendar_mask_cb
+    {7507, 164, on_cgi_get_ipc_type_cb},
+    {8100, 36, on_get_record_calendar_mask_cb},
     {8200, sizeof(ipc_search_result), on_search_ipc_cb, 6000},
     {8201, sizeof(ipc_status), on_get_ipc_list_cb, 6000},
     {8202, 4, on_test_ipc_cb, 6000},
-    {8203, 8, nullptr, 6000},      // on_set_ipc_stream_cb
-    {8204, 624, nullptr, 6000},    // on_get_ipc_stream_cb
-    {8205, 4, nullptr, 6000},      // on_set_ipc_network_cb
+    {8203, 8, on_set_ipc_stream_cb, 6000},
+    {8204, 624, on_get_ipc_stream_cb, 6000},
+    {8205, 4, on_set_ipc_network_cb, 6000},
     {8221, sizeof(ipc_image_enhancement_answer), on_get_ipc_ipcimage_enhancement_cb},
     {8222, 4, on_set_ipc_ipcimage_enhancement_cb}, // no request of this module asks for it
     {8223, sizeof(ipc_image_display_answer), on_get_ipc_ipcimage_display_cb, 3000},
@@ -121,27 +161,27 @@ const cgi_answer kCameraAnswers[] = {
     {8225, sizeof(ipc_common_param_answer), on_get_ipc_common_param_cb},
     {8226, 4, on_set_ipc_common_param_cb},
     {8227, 4, on_test_ipc_cb, 6000},
-    {8230, 3344, nullptr, 15000},   // on_get_ipc_network_batch_result_cb
+    {8230, 3344, on_get_ipc_network_batch_result_cb, 15000},
     {8271, sizeof(ipc_area_info), on_get_ipc_areas_cb},
     {8273, sizeof(ipc_schedule_answer), on_get_ipc_schedule1_cb},
     {8275, sizeof(ipc_exposure_schedule_answer), on_get_ipc_exposure_schedule_cb},
     {8277, sizeof(ipc_schedule_answer), on_get_ipc_schedule3_cb},
     {8278, sizeof(ipc_day_night_param), on_get_ipc_image_day_night_cb},
-    {8294, 28056, nullptr},  // on_cgi_get_auto_tracking_status_cb
+    {8294, 28056, on_cgi_get_auto_tracking_status_cb},
     {8307, 8, on_web_get_motion_status_cb},
     {8358, sizeof(ipc_motion_detect_info), on_get_ipc_motion_cb},
     {8360, CGI_BYTES, on_search_ipc_log_cb, 3000},
     {8366, 4, on_set_ipc_motion_cb},
-    {8371, 5996, nullptr},   // on_cgi_get_ipc_audio_info_cb
-    {8372, 4, nullptr},      // on_cgi_set_ipc_audio_info_cb
-    {8375, 4, nullptr},      // on_cgi_set_auto_tracking_status_cb
-    {8376, 912, nullptr},    // on_cgi_get_ipc_system_info_cb
-    {8377, 520, nullptr},    // on_cgi_get_ipc_custom_param_cb
-    {8379, 264, nullptr, 30000},    // on_start_ipc_online_upgrade_batch_cb
+    {8371, 5996, on_cgi_get_ipc_audio_info_cb},
+    {8372, 4, on_cgi_set_ipc_audio_info_cb},
+    {8375, 4, on_cgi_set_auto_tracking_status_cb},
+    {8376, 912, on_cgi_get_ipc_system_info_cb},
+    {8377, 520, on_cgi_get_ipc_custom_param_cb},
+    {8379, 264, on_start_ipc_online_upgrade_batch_cb, 30000},
     {8381, 4, cgi_decode_status_json},  // on_cgi_set_face_config_cb
-    {8385, 4, nullptr},      // on_start_ipc_upgrade_batch_cb
-    {8386, 264, nullptr},    // on_ipc_upgrade_batch_upload_cb
-    {8493, 132, nullptr},    // on_get_record_calendar_cb
+    {8385, 4, on_start_ipc_upgrade_batch_cb},
+    {8386, 264, on_ipc_upgrade_batch_upload_cb},
+    {8493, 132, on_get_record_calendar_cb},
     {9002, CGI_BYTES, on_get_qt_cmd_result_cb},
     {9003, CGI_BYTES, on_get_qt_cmd_result_cb},
     {9004, CGI_BYTES, on_get_get_chip_code_cb},
