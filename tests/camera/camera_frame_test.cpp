@@ -5,7 +5,8 @@
 #include <set>
 #include <string>
 
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 #include "webcgi/frontend/webres.h"
 
 TEST(CameraFrame, ResourceTableHoldsEachPathOnce)

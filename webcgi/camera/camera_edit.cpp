@@ -4,55 +4,36 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_video.h"
 #include "platform/qvfs/qvfs.h"
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 
 namespace {
 
-enum camera_form { FORM_ADD, FORM_EDIT };
+enum class camera_form : uint8_t { add, edit };
 
-// The request keys add and edit share. Fields the request does not name keep the values
-// of the stored row.
+// The request keys add and edit take into the stored row. Keys the request leaves out keep
+// the values of the stored row.
 void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
 {
-    cam->minorid = qv_json_get_int(req, "minorid");
-    cam->enable = qv_json_get_int(req, "enable");
-    cgi_web_get_text(req, "ipAddr", cam->ipAddr);
-    cam->managePort = qv_json_get_int(req, "managePort");
-    cam->protocol = qv_json_get_int(req, "camProtocol");
-    if (form == FORM_ADD) {
-        cgi_web_get_text(req, "userName", cam->userName);
-        cgi_web_get_text(req, "password", cam->password);
-    } else if (qv_json_get_int(req, "type") == 0) {
-        cgi_web_get_text(req, "userName", cam->userName);
-        // The pages never see the stored password, so an absent or empty one means "keep".
-        const char *pw = qv_json_get_string(req, "password");
-        if (pw[0] != '\0')
-            qv_copy_text(cam->password, pw);
+    if (form == camera_form::add) {
+        // A new camera starts without the last one's credentials.
+        std::memset(cam->userName, 0, sizeof cam->userName);
+        std::memset(cam->password, 0, sizeof cam->password);
     }
-    cam->transmitProtocol = qv_json_get_int(req, "transmitProtocol");
-    cam->subRtspEnable = qv_json_get_int(req, "enableSubStream");
-    cam->syncTime = qv_json_get_int(req, "syncTime");
-
+    cgi_fields_from_json(kCameraRequestFields, req, cam);
+    if (form == camera_form::add || qv_json_get_int(req, "type") == 0)
+        cgi_fields_from_json(kCameraLoginFields, req, cam);
     // The stream sources are the camera's own unless it is a plain RTSP source.
-    if (cam->protocol == 1) {
-        cam->mainRtspPort = qv_json_get_int(req, "mainRtspPort");
-        cgi_web_get_text(req, "mainSourcePath", cam->mainSourcePath);
-        cam->subRtspPort = qv_json_get_int(req, "subRtspPort");
-        cgi_web_get_text(req, "subSourcePath", cam->subSourcePath);
-        cgi_web_get_text(req, "mainrtspurl", cam->mainRtspUrl);
-        cgi_web_get_text(req, "subrtspurl", cam->subRtspUrl);
+    if (cam->protocol == 1)
+        cgi_fields_from_json(kCameraRtspFields, req, cam);
+    if (form == camera_form::add) {
+        cgi_fields_from_json(kCameraPoeFields, req, cam);
+        if (std::strcmp(cam->mac_addr, "(null)") == 0)
+            cam->mac_addr[0] = '\0';
     }
-
-    if (form == FORM_ADD) {
-        const char *mac = qv_json_get_string(req, "mac_addr");
-        qv_copy_text(cam->mac_addr, std::strcmp(mac, "(null)") == 0 ? "" : mac);
-        cam->poechannel = qv_json_get_int(req, "poechannel");
-        cam->physicalport = qv_json_get_int(req, "physicalport");
-    }
-    cgi_web_get_text(req, "ddns", cam->ddns);
-    cam->httpsPort = qv_json_get_int(req, "httpsPort");
 }
 
 void send_camera_op_log(const camera_param *row, int sub_type, int param_type)
@@ -77,34 +58,49 @@ void notify_poe(int32_t chn, int32_t other_poe)
     cgi_core_notify(on_camera_ipc_callback, REQ_CAMERA_POE_CHANGED, &n, static_cast<int>(sizeof n));
 }
 
-// Common road of "/2004" and "/2003": stores the channel name and the camera row. Returns
-// the parsed request and fills *cam, or null when the request is refused (nothing written,
-// nothing answered) or a read or write failed (error answered).
+// The rows one change of a channel writes, stored in one transaction.
+struct camera_change {
+    int chn;
+    camera_param *cam;
+    osd_info osd;
+    bool clear_areas;
+};
+
+int write_camera_change(void *ctx)
+{
+    auto *c = static_cast<camera_change *>(ctx);
+    if (c->clear_areas && clear_privacy_mask_areas(qvpath::kDatabase, c->chn) != 0)
+        return -1;
+    if (write_osd(qvpath::kDatabase, &c->osd) != 0)
+        return -1;
+    return write_camera(qvpath::kDatabase, c->cam);
+}
+
+int store_camera_change(camera_change *c) { return qvdb_transaction(qvpath::kDatabase, write_camera_change, c); }
+
+// Common road of "/2004" and "/2003": stores the channel name and the camera row together.
+// Returns the parsed request and fills *cam, or null when the request is refused (nothing
+// written, nothing answered) or a read or write failed (error answered, no row changed).
 JsonPtr store_camera(char *data, camera_form form, camera_param *cam)
 {
     JsonPtr req = cgi_web_json(data, check_digital_channel);
     if (!req)
         return nullptr;
-    int chn = qv_json_get_int(req.get(), "id");
-
-    osd_info osd;
+    camera_change change{};
+    change.chn = qv_json_get_int(req.get(), "id");
+    change.cam = cam;
     std::memset(cam, 0, sizeof *cam);
-    std::memset(&osd, 0, sizeof osd);
     // Unread rows would be stored back as zeros with only the request's fields.
-    if (read_camera(qvpath::kDatabase, cam, chn) != 0 || read_osd(qvpath::kDatabase, &osd, chn) != 0) {
+    if (read_camera(qvpath::kDatabase, cam, change.chn) != 0 ||
+        read_osd(qvpath::kDatabase, &change.osd, change.chn) != 0) {
         cgi_answer_stored(-1);
         return nullptr;
     }
-    osd.id = chn;
-    cgi_web_get_text(req.get(), "name", osd.name);
-    if (write_osd(qvpath::kDatabase, &osd) != 0) {
-        cgi_answer_stored(-1);
-        return nullptr;
-    }
-
+    change.osd.id = change.chn;
+    cgi_web_get_text(req.get(), "name", change.osd.name);
     fill_camera_row(req.get(), cam, form);
-    cam->id = chn;
-    if (write_camera(qvpath::kDatabase, cam) != 0) {
+    cam->id = change.chn;
+    if (store_camera_change(&change) != 0) {
         cgi_answer_stored(-1);
         return nullptr;
     }
@@ -131,6 +127,14 @@ int check_digital_channel(json_object *req)
         return -1;
     if (qv_json_get_int(req, "camProtocol") != 7 && cgi_check_keys(req, address) != 0)
         return -1;
+    // Every key that must hold a number holds one, whichever part of the row takes it, so a
+    // refused request writes nothing.
+    json_object *type = qv_json_get(req, "type");
+    if (type && !json_object_is_type(type, json_type_null) && cgi_json_int_in(type, INT32_MIN, INT32_MAX, nullptr) != 0)
+        return -1;
+    for (const cgi_field_map *m : {&kCameraRequestFields, &kCameraLoginFields, &kCameraRtspFields, &kCameraPoeFields})
+        if (cgi_fields_check(*m, req) != 0)
+            return -1;
     return 0;
 }
 
@@ -158,7 +162,7 @@ void camera_changed_tail(const camera_param *row)
 void on_add_ipc(char *data)
 {
     camera_param cam;
-    JsonPtr req = store_camera(data, FORM_ADD, &cam);
+    JsonPtr req = store_camera(data, camera_form::add, &cam);
     if (!req)
         return;
     notify_channel(REQ_CAMERA_ADD, cam.id);
@@ -171,14 +175,15 @@ void on_add_ipc(char *data)
 void on_edit_ipc(char *data)
 {
     camera_param cam;
-    JsonPtr req = store_camera(data, FORM_EDIT, &cam);
+    JsonPtr req = store_camera(data, camera_form::edit, &cam);
     if (!req)
         return;
     camera_changed_tail(&cam);
     cgi_answer_stored(0);
 }
 
-// "/2005": empties a channel; only its record stream type survives.
+// "/2005": empties a channel in one transaction (its privacy areas, its name, its camera
+// row); only its record stream type survives. A failed read or write changes no row.
 void on_delete_ipc(char *data)
 {
     int chn = cgi_web_channel(cgi_web_json(data).get(), "chnid");
@@ -186,24 +191,25 @@ void on_delete_ipc(char *data)
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
-    clear_privacy_mask_areas(qvpath::kDatabase, chn);
-
     camera_param cam;
+    camera_change change{};
+    change.chn = chn;
+    change.cam = &cam;
+    change.clear_areas = true;
     std::memset(&cam, 0, sizeof cam);
-    read_camera(qvpath::kDatabase, &cam, chn);
+    if (read_camera(qvpath::kDatabase, &cam, chn) != 0 || read_osd(qvpath::kDatabase, &change.osd, chn) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+        return;
+    }
     int32_t record_stream = cam.record_stream;
     std::memset(&cam, 0, sizeof cam);
     cam.id = chn;
     cam.delete_mark = 1;
     cam.enable = 0;
     cam.record_stream = record_stream;
-
-    osd_info osd;
-    std::memset(&osd, 0, sizeof osd);
-    read_osd(qvpath::kDatabase, &osd, chn);
-    osd.id = chn;
-    qv_format(osd.name, sizeof osd.name, "CAM%d", chn + 1);
-    if (write_camera(qvpath::kDatabase, &cam) != 0 || write_osd(qvpath::kDatabase, &osd) != 0) {
+    change.osd.id = chn;
+    qv_format(change.osd.name, sizeof change.osd.name, "CAM%d", chn + 1);
+    if (store_camera_change(&change) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

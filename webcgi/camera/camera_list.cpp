@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "common/paths.h"
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_video.h"
 
@@ -48,23 +49,7 @@ void on_get_ipc_info(char *data)
     cgi_put_int(o, "managePort", cam.managePort);
     cgi_put_int(o, "protocol", model.protocol);
     cgi_put_int(o, "model", cam.protocol);
-    cgi_put_text(o, "userName", cam.userName);
-    cgi_put_str(o, "password", "");
-    cgi_put_int(o, "transmitProtocol", cam.transmitProtocol);
-    cgi_put_int(o, "mainRtspPort", cam.mainRtspPort);
-    cgi_put_text(o, "mainSourcePath", cam.mainSourcePath);
-    cgi_put_int(o, "subRtspEnable", cam.subRtspEnable);
-    cgi_put_int(o, "subRtspPort", cam.subRtspPort);
-    cgi_put_text(o, "subSourcePath", cam.subSourcePath);
-    cgi_put_int(o, "syncTime", cam.syncTime);
-    cgi_put_text(o, "mainRtspUrl", cam.mainRtspUrl);
-    cgi_put_text(o, "subRtspUrl", cam.subRtspUrl);
-    cgi_put_int(o, "physicalport", cam.physicalport);
-    cgi_put_int(o, "poechannel", cam.poechannel);
-    cgi_put_text(o, "mac_addr", cam.mac_addr);
-    cgi_put_int(o, "minorid", cam.minorid);
-    cgi_put_text(o, "ddns", cam.ddns);
-    cgi_put_int(o, "httpsPort", cam.httpsPort);
+    cgi_fields_to_json(kCameraRowFields, &cam, o);
     cgi_answer_json(o);
 }
 
@@ -90,29 +75,7 @@ void on_get_ipc_list_cb(int count, const void *records)
         cgi_put_int(o, "id", s.id);
         cgi_put_int(o, "enable", 1);
         cgi_put_str(o, "name", name);
-        cgi_put_text(o, "ipAddr", s.ipAddr);
-        cgi_put_int(o, "managePort", s.managePort);
-        cgi_put_int(o, "camProtocol", s.camProtocol);
-        cgi_put_text(o, "vendor", s.vendor);
-        cgi_put_text(o, "sn", s.sn);
-        cgi_put_text(o, "snReal", s.snReal);
-        cgi_put_text(o, "mac", s.mac);
-        cgi_put_text(o, "model", s.model);
-        cgi_put_text(o, "fwVersion", s.fwVersion);
-        cgi_put_int(o, "state", s.state);
-        cgi_put_int(o, "mainRtspPort", s.mainRtspPort);
-        cgi_put_int(o, "physicalport", s.physicalport);
-        cgi_put_int(o, "poechannel", s.poechannel);
-        cgi_put_int(o, "alarmin", s.alarmin);
-        cgi_put_int(o, "alarmout", s.alarmout);
-        cgi_put_int(o, "whiteLed", s.whiteLed);
-        cgi_put_int(o, "ledAlarm", s.ledAlarm);
-        cgi_put_int(o, "ledManual", s.ledManual);
-        cgi_put_int(o, "minorid", s.minorid);
-        cgi_put_int(o, "subState", s.subState);
-        cgi_put_int(o, "connectState", s.connectState);
-        cgi_put_text(o, "ddns", s.ddns);
-        cgi_put_text(o, "chipinfo", s.chipinfo);
+        cgi_fields_to_json(kIpcStatusFields, &s, o);
     };
     json_object *list = cgi_json_record_list<ipc_status>(records, count, add);
     json_object_object_add(obj.get(), "IPC", list);

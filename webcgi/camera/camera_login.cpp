@@ -5,7 +5,8 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 
 namespace {
 
@@ -82,11 +83,11 @@ void on_set_ipc_transport(char *data)
     JsonPtr req = cgi_web_json(data);
     json_object *r = req.get();
     int chn = cgi_web_channel(r, "id");
-    if (chn < 0)
+    if (chn < 0 || cgi_fields_check(kCameraTransportFields, r) != 0)
         return;
+    // A key the request leaves out is set to 0.
     change_camera_row(chn, [r](camera_param *cam) {
-        cam->transmitProtocol = qv_json_get_int(r, "transmitProtocol");
-        cam->syncTime = qv_json_get_int(r, "syncTime");
-        cam->httpsPort = qv_json_get_int(r, "httpsPort");
+        cam->transmitProtocol = cam->syncTime = cam->httpsPort = 0;
+        cgi_fields_from_json(kCameraTransportFields, r, cam);
     });
 }

@@ -1,7 +1,8 @@
 // The camera module's frame: its table of web resources and the answer dispatcher that
 // every one of its requests names.
 
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 #include "webcgi/camera/events/camera_events.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
 #include "webcgi/camera/features/FeatureHandlers.h"

@@ -5,7 +5,8 @@
 
 #include "common/paths.h"
 #include "common/text.h"
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 
 int has_non_ascii_char(const char *text, int length)
 {
@@ -23,8 +24,10 @@ void on_search_ipc(char *data)
     JsonPtr req = cgi_web_json(data);
     if (!req)
         return;
-    int32_t protocol = qv_json_get_int(req.get(), "protocol");
-    if (protocol < 0 || protocol > 7)
+    // No protocol named searches protocol 0; one that is not an integer 0..7 is refused.
+    int32_t protocol = 0;
+    json_object *named = qv_json_get(req.get(), "protocol");
+    if (named && cgi_json_int_in(named, 0, 7, &protocol) != 0)
         return;
     cgi_core_call(on_camera_ipc_callback, REQ_CAMERA_SEARCH, &protocol, static_cast<int>(sizeof protocol),
                 CGI_ANSWER_JSON);

@@ -1,11 +1,13 @@
 #pragma once
-// Handlers and answer decoders of the video module, and the small helpers they share.
+// Video module: the handlers and decoders its tables name, and the helpers they share.
 
 #include <json-c/json.h>
 
 #include <cstddef>
 #include <cstdint>
 
+#include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/frontend/handler.h"
 
 // Channel mask of a chn_mask_text: bit n for every position n < 64 (and < size) that holds '1'.
 uint64_t video_mask_from_text(const char *text, size_t size);

@@ -148,8 +148,9 @@ void on_set_privacy_mask(char *data)
     int cnt = qv_json_get_int(o, "cnt");
     size_t len = qv_json_array_len(chns);
     for (size_t i = 0; cnt > 0 && i < static_cast<size_t>(cnt) && i < len; i++) {
-        int chn = json_object_get_int(qv_json_array_get(chns, i));
-        if (chn >= 0 && chn < QV_MAX_CHANNELS)
+        // Only a JSON integer names a channel; anything else is passed over like one out of range.
+        int32_t chn;
+        if (cgi_json_int_in(qv_json_array_get(chns, i), 0, QV_MAX_CHANNELS - 1, &chn) == 0)
             rec.chn[chn] = '1';
     }
 
@@ -205,10 +206,12 @@ void on_get_ipc_model_type_cb(int count, const void *payload)
 
 void on_delete_privacy_mask(char *data)
 {
+    // Both keys are required JSON integers: a request that names no area must not fall on
+    // channel 0, area 0. Area ids run to 24: one beyond the recorder's own 24 areas.
     JsonPtr req = cgi_web_json(data);
-    privacy_mask_del del = {qv_json_get_int(req.get(), "chan_id"), qv_json_get_int(req.get(), "area_id")};
-    // Area ids run to 24: one beyond the recorder's own 24 areas.
-    if (!req || del.chn < 0 || del.chn >= QV_MAX_CHANNELS || del.area_id < 0 || del.area_id > 24) {
+    privacy_mask_del del;
+    if (cgi_json_int_in(qv_json_get(req.get(), "chan_id"), 0, QV_MAX_CHANNELS - 1, &del.chn) != 0 ||
+        cgi_json_int_in(qv_json_get(req.get(), "area_id"), 0, 24, &del.area_id) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

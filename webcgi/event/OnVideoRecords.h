@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "common/record.h"
+#include "platform/qvdb/qvdb_video.h"
+#include "webcgi/frontend/fields.h"
 
 // Request codes; an answer comes back under code + 5000.
 #define REQ_OSD_CHANGED 1007
@@ -205,3 +207,72 @@ QV_OFFSET(ipc_volumedetect_info, volume, 16);
 QV_OFFSET(ipc_volumedetect_info, ongoingEvent, 32);
 QV_OFFSET(ipc_volumedetect_info, triActions, 36);
 QV_OFFSET(ipc_volumedetect_info, triChannels, 44);
+
+// ---- Field maps ----
+
+// A channel's OSD row: "/6000" answers it, "/6001" sets it whole.
+constexpr cgi_field kOsdFieldList[] = {
+    CGI_FIELD(osd_info, id, "camId", CGI_FIELD_REQUIRED, 0, 63),
+    CGI_TEXT(osd_info, name, "camName", CGI_FIELD_REQUIRED),
+    CGI_FIELD(osd_info, showName, "showName", CGI_FIELD_REQUIRED, 0, 1),
+    CGI_FIELD(osd_info, showDate, "showDate", CGI_FIELD_REQUIRED, 0, 1),
+    CGI_FIELD(osd_info, showWeek, "showWeek", CGI_FIELD_REQUIRED, 0, 1),
+    CGI_FIELD(osd_info, dateFormat, "dateFormat", CGI_FIELD_REQUIRED, 0, 3),
+    CGI_FIELD(osd_info, timeFormat, "timeFormat", CGI_FIELD_REQUIRED, 0, 1),
+    // Positions are fractions of the frame: finite and not below 0.
+    CGI_FIELD(osd_info, datePosX, "datePosX", CGI_FIELD_REQUIRED, 0, INT64_MAX),
+    CGI_FIELD(osd_info, datePosY, "datePosY", CGI_FIELD_REQUIRED, 0, INT64_MAX),
+    CGI_FIELD(osd_info, namePosX, "namePosX", CGI_FIELD_REQUIRED, 0, INT64_MAX),
+    CGI_FIELD(osd_info, namePosY, "namePosY", CGI_FIELD_REQUIRED, 0, INT64_MAX),
+    CGI_FIELD(osd_info, alpha, "alpha", CGI_FIELD_REQUIRED, 0, INT32_MAX),
+};
+constexpr cgi_field_map kOsdFields = cgi_fields(kOsdFieldList, sizeof(osd_info));
+
+// The camera's own OSD: "/6996" sets it, answer 8211 gives the main and sub stream members.
+constexpr cgi_field kOsdConfigFieldList[] = {
+    CGI_FIELD(ipc_osd_config, ch, "ch", CGI_FIELD_REQUIRED | CGI_FIELD_IN, 0, 63),
+    CGI_INT(ipc_osd_config, enable_text, "enable_text", CGI_FIELD_REQUIRED),
+    CGI_TEXT(ipc_osd_config, text_name, "text_name", CGI_FIELD_REQUIRED),
+    CGI_INT(ipc_osd_config, textpos, "textpos", CGI_FIELD_REQUIRED),
+    CGI_INT(ipc_osd_config, enable_date, "enable_date", CGI_FIELD_REQUIRED),
+    CGI_INT(ipc_osd_config, datepos, "datepos", CGI_FIELD_REQUIRED),
+    CGI_INT(ipc_osd_config, dateformat, "dateformat", CGI_FIELD_REQUIRED),
+    CGI_INT(ipc_osd_config, enable_text_sub, "enable_text_sub", 0),
+    CGI_TEXT(ipc_osd_config, text_name_sub, "text_name_sub", 0),
+    CGI_INT(ipc_osd_config, textpos_sub, "textpos_sub", 0),
+    CGI_INT(ipc_osd_config, enable_date_sub, "enable_date_sub", 0),
+    CGI_INT(ipc_osd_config, datepos_sub, "datepos_sub", 0),
+    CGI_INT(ipc_osd_config, dateformat_sub, "dateformat_sub", 0),
+    CGI_INT(ipc_osd_config, fontSize, "fontSize", CGI_FIELD_REQUIRED | CGI_FIELD_IN),
+    CGI_INT(ipc_osd_config, fontSizeSub, "fontSizeSub", CGI_FIELD_IN),
+    CGI_INT(ipc_osd_config, type, "type", CGI_FIELD_IN),
+};
+constexpr cgi_field_map kOsdConfigFields = cgi_fields(kOsdConfigFieldList, sizeof(ipc_osd_config));
+
+// Camera alarm I/O and volume detection: the request of "/6091" and "/6093" and the answer of
+// the camera's query, in one record each (the camera's part and the recorder's actions).
+#define VIDEO_CAMERA_EVENT_HEAD(R)                                                                                  \
+    CGI_FIELD(R, camId, "camId", CGI_FIELD_REQUIRED, 0, 63), CGI_FIELD(R, enable, "enable", CGI_FIELD_REQUIRED, 0, 1), \
+        CGI_FIELD(R, type, "type", CGI_FIELD_REQUIRED, 0, INT32_MAX)
+#define VIDEO_CAMERA_EVENT_TAIL(R)                                                                                  \
+    CGI_INT(R, triActions, "triActions", CGI_FIELD_REQUIRED), CGI_TEXT(R, triChannels, "triChannels", CGI_FIELD_REQUIRED)
+
+constexpr cgi_field kCameraIoFieldList[] = {
+    VIDEO_CAMERA_EVENT_HEAD(ipc_cameraio_info),
+    VIDEO_CAMERA_EVENT_TAIL(ipc_cameraio_info),
+};
+constexpr cgi_field_map kCameraIoFields = cgi_fields(kCameraIoFieldList, sizeof(ipc_cameraio_info));
+
+constexpr cgi_field kVolumeDetectFieldList[] = {
+    VIDEO_CAMERA_EVENT_HEAD(ipc_volumedetect_info),
+    CGI_FIELD(ipc_volumedetect_info, volume, "volume", CGI_FIELD_REQUIRED, 0, INT32_MAX),
+    CGI_FIELD(ipc_volumedetect_info, duration, "duration", CGI_FIELD_REQUIRED, 0, INT32_MAX),
+    CGI_FIELD(ipc_volumedetect_info, onEvent, "onEvent", CGI_FIELD_REQUIRED, 0, INT32_MAX),
+    CGI_FIELD(ipc_volumedetect_info, offEvent, "offEvent", CGI_FIELD_REQUIRED, 0, INT32_MAX),
+    CGI_FIELD(ipc_volumedetect_info, ongoingEvent, "ongoingEvent", CGI_FIELD_REQUIRED, 0, INT32_MAX),
+    VIDEO_CAMERA_EVENT_TAIL(ipc_volumedetect_info),
+};
+constexpr cgi_field_map kVolumeDetectFields = cgi_fields(kVolumeDetectFieldList, sizeof(ipc_volumedetect_info));
+
+#undef VIDEO_CAMERA_EVENT_HEAD
+#undef VIDEO_CAMERA_EVENT_TAIL

@@ -71,6 +71,8 @@ constexpr cgi_field_type cgi_field_type_of()
         key, static_cast<uint32_t>(offsetof(R, member)), static_cast<uint32_t>(sizeof(R::member)),                   \
             cgi_field_type_of<decltype(R::member)>(), static_cast<uint8_t>(flags), min, max                          \
     }
+// An integer member with no range but its type's.
+#define CGI_INT(R, member, key, flags) CGI_FIELD(R, member, key, flags, INT64_MIN, INT64_MAX)
 // A text member that is cut to its field.
 #define CGI_TEXT(R, member, key, flags) CGI_FIELD(R, member, key, flags, 0, 0)
 

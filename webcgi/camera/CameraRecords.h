@@ -1,13 +1,11 @@
 #pragma once
-// Camera module: its web resources, its answer dispatcher, the core-service records of the
-// camera channel pages and the handlers and decoders that use them.
+// Camera module: request codes and the fixed-layout records of the camera channel pages.
 
 #include <cstdint>
 
 #include "common/record.h"
 #include "platform/qvdb/qvdb_camera.h"
-#include "webcgi/frontend/handler.h"
-#include "webcgi/frontend/webres.h"
+#include "webcgi/frontend/fields.h"
 
 // Requests to the core service (answers come back under code + 5000).
 #define REQ_CAMERA_ADD 1201
@@ -193,45 +191,106 @@ struct camera_poe_notice {
 };
 QV_RECORD(camera_poe_notice, 8);
 
-// Module frame.
-CGI_MODULE_DECLARE(camera, on_camera_ipc_callback)
+// ---- Field maps ----
 
-// Camera row and channel list.
-void on_get_ipc_info(char *data);
-void on_get_ipc_list(char *data);
-void on_get_ipc_list2(char *data);
-void on_get_ipc_names(char *data);
-void on_web_get_channels_model(char *data);
-void on_get_ipc_list_cb(int count, const void *records);
-void on_web_get_channels_model_cb(int count, const void *records);
+// The camera row keys that add and edit share. A key the request leaves out keeps the
+// stored value.
+constexpr cgi_field kCameraRequestFieldList[] = {
+    CGI_INT(camera_param, minorid, "minorid", 0),
+    CGI_FIELD(camera_param, enable, "enable", CGI_FIELD_REQUIRED, 0, 1),
+    CGI_TEXT(camera_param, ipAddr, "ipAddr", 0),
+    CGI_FIELD(camera_param, managePort, "managePort", 0, 0, INT32_MAX),
+    CGI_FIELD(camera_param, protocol, "camProtocol", CGI_FIELD_REQUIRED, 0, 7),
+    CGI_FIELD(camera_param, transmitProtocol, "transmitProtocol", CGI_FIELD_REQUIRED, 0, 3),
+    CGI_INT(camera_param, subRtspEnable, "enableSubStream", 0),
+    CGI_INT(camera_param, syncTime, "syncTime", 0),
+    CGI_TEXT(camera_param, ddns, "ddns", 0),
+    CGI_INT(camera_param, httpsPort, "httpsPort", 0),
+};
+constexpr cgi_field_map kCameraRequestFields = cgi_fields(kCameraRequestFieldList, sizeof(camera_param));
 
-// Add, edit, delete.
-int check_digital_channel(json_object *request);
-void on_add_ipc(char *data);
-void on_edit_ipc(char *data);
-void on_delete_ipc(char *data);
-// Fills the detail of a camera change from the stored row.
-void camera_fill_op_detail(camera_op_detail *detail, const camera_param *row, int param_type);
-// Notice 1203 and the operation-log record "change" that every change of a row ends with.
-void camera_changed_tail(const camera_param *row);
+// The credentials an add always takes and an edit of type 0 takes; an empty or absent
+// password keeps the stored one.
+constexpr cgi_field kCameraLoginFieldList[] = {
+    CGI_TEXT(camera_param, userName, "userName", 0),
+    CGI_TEXT(camera_param, password, "password", CGI_FIELD_SECRET),
+};
+constexpr cgi_field_map kCameraLoginFields = cgi_fields(kCameraLoginFieldList, sizeof(camera_param));
 
-// Login, transport and PoE queries.
-int check_ipc_login_info(json_object *request);
-void on_get_poe_password(char *data);
-void on_set_ipc_login(char *data);
-void on_get_max_poe_num(char *data);
-void on_set_ipc_transport(char *data);
+// The stream sources of a plain RTSP camera (protocol 1).
+constexpr cgi_field kCameraRtspFieldList[] = {
+    CGI_INT(camera_param, mainRtspPort, "mainRtspPort", 0),
+    CGI_TEXT(camera_param, mainSourcePath, "mainSourcePath", 0),
+    CGI_INT(camera_param, subRtspPort, "subRtspPort", 0),
+    CGI_TEXT(camera_param, subSourcePath, "subSourcePath", 0),
+    CGI_TEXT(camera_param, mainRtspUrl, "mainrtspurl", 0),
+    CGI_TEXT(camera_param, subRtspUrl, "subrtspurl", 0),
+};
+constexpr cgi_field_map kCameraRtspFields = cgi_fields(kCameraRtspFieldList, sizeof(camera_param));
 
-// Search and connection tests.
-int check_ipc_test_info(json_object *request);
-int has_non_ascii_char(const char *text, int length);
-void on_search_ipc(char *data);
-void on_get_ipc_protocols(char *data);
-void on_test_ipc(char *data);
-void on_test_ipc_http(char *data);
-void on_get_ipv6_support(char *data);
-void on_search_ipc_cb(int count, const void *records);
-void on_test_ipc_cb(int count, const void *status);
+// The PoE binding an add takes.
+constexpr cgi_field kCameraPoeFieldList[] = {
+    CGI_TEXT(camera_param, mac_addr, "mac_addr", 0),
+    CGI_INT(camera_param, poechannel, "poechannel", 0),
+    CGI_INT(camera_param, physicalport, "physicalport", 0),
+};
+constexpr cgi_field_map kCameraPoeFields = cgi_fields(kCameraPoeFieldList, sizeof(camera_param));
 
-// The platform query whether the recorder has an IPv6 address.
-int net_is_haveipv6(void);
+// "/2031": the transport keys of a stored row.
+constexpr cgi_field kCameraTransportFieldList[] = {
+    CGI_INT(camera_param, transmitProtocol, "transmitProtocol", 0),
+    CGI_INT(camera_param, syncTime, "syncTime", 0),
+    CGI_INT(camera_param, httpsPort, "httpsPort", 0),
+};
+constexpr cgi_field_map kCameraTransportFields = cgi_fields(kCameraTransportFieldList, sizeof(camera_param));
+
+// "/2000": the stored row after its id, name, address and protocols. The password is never
+// answered.
+constexpr cgi_field kCameraRowFieldList[] = {
+    CGI_TEXT(camera_param, userName, "userName", 0),
+    CGI_TEXT(camera_param, password, "password", CGI_FIELD_SECRET),
+    CGI_INT(camera_param, transmitProtocol, "transmitProtocol", 0),
+    CGI_INT(camera_param, mainRtspPort, "mainRtspPort", 0),
+    CGI_TEXT(camera_param, mainSourcePath, "mainSourcePath", 0),
+    CGI_INT(camera_param, subRtspEnable, "subRtspEnable", 0),
+    CGI_INT(camera_param, subRtspPort, "subRtspPort", 0),
+    CGI_TEXT(camera_param, subSourcePath, "subSourcePath", 0),
+    CGI_INT(camera_param, syncTime, "syncTime", 0),
+    CGI_TEXT(camera_param, mainRtspUrl, "mainRtspUrl", 0),
+    CGI_TEXT(camera_param, subRtspUrl, "subRtspUrl", 0),
+    CGI_INT(camera_param, physicalport, "physicalport", 0),
+    CGI_INT(camera_param, poechannel, "poechannel", 0),
+    CGI_TEXT(camera_param, mac_addr, "mac_addr", 0),
+    CGI_INT(camera_param, minorid, "minorid", 0),
+    CGI_TEXT(camera_param, ddns, "ddns", 0),
+    CGI_INT(camera_param, httpsPort, "httpsPort", 0),
+};
+constexpr cgi_field_map kCameraRowFields = cgi_fields(kCameraRowFieldList, sizeof(camera_param));
+
+// Answer 8201: one channel's live state after its id, enable flag and name.
+constexpr cgi_field kIpcStatusFieldList[] = {
+    CGI_TEXT(ipc_status, ipAddr, "ipAddr", 0),
+    CGI_INT(ipc_status, managePort, "managePort", 0),
+    CGI_INT(ipc_status, camProtocol, "camProtocol", 0),
+    CGI_TEXT(ipc_status, vendor, "vendor", 0),
+    CGI_TEXT(ipc_status, sn, "sn", 0),
+    CGI_TEXT(ipc_status, snReal, "snReal", 0),
+    CGI_TEXT(ipc_status, mac, "mac", 0),
+    CGI_TEXT(ipc_status, model, "model", 0),
+    CGI_TEXT(ipc_status, fwVersion, "fwVersion", 0),
+    CGI_INT(ipc_status, state, "state", 0),
+    CGI_INT(ipc_status, mainRtspPort, "mainRtspPort", 0),
+    CGI_INT(ipc_status, physicalport, "physicalport", 0),
+    CGI_INT(ipc_status, poechannel, "poechannel", 0),
+    CGI_INT(ipc_status, alarmin, "alarmin", 0),
+    CGI_INT(ipc_status, alarmout, "alarmout", 0),
+    CGI_INT(ipc_status, whiteLed, "whiteLed", 0),
+    CGI_INT(ipc_status, ledAlarm, "ledAlarm", 0),
+    CGI_INT(ipc_status, ledManual, "ledManual", 0),
+    CGI_INT(ipc_status, minorid, "minorid", 0),
+    CGI_INT(ipc_status, subState, "subState", 0),
+    CGI_INT(ipc_status, connectState, "connectState", 0),
+    CGI_TEXT(ipc_status, ddns, "ddns", 0),
+    CGI_TEXT(ipc_status, chipinfo, "chipinfo", 0),
+};
+constexpr cgi_field_map kIpcStatusFields = cgi_fields(kIpcStatusFieldList, sizeof(ipc_status));
