@@ -299,7 +299,7 @@ TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
 {
     // A database whose rows cannot be read or written (but the user rows the access gate reads).
     qvdb_close_all();
-    ASSERT_EQ(qv_test_break_database(db), 0);
+    ASSERT_EQ(qv_test_break_database(root->path(db.c_str())), 0);
     struct {
         const char *path;
         const char *body;
@@ -314,4 +314,42 @@ TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
     for (const auto &c : cases)
         EXPECT_EQ(call(c.path, c.body).body, c.answer) << c.path;
     EXPECT_TRUE(requests().empty());
+}
+
+// A change of a channel writes its name, its camera row (and on delete its privacy areas)
+// together: when one write fails, every row stays as it was.
+TEST_F(CameraE2E, AFailedStepOfAChangeLeavesEveryRow)
+{
+    ASSERT_EQ(call_text("/2004", kAdd), "OK");
+    privacy_mask mask;
+    std::memset(&mask, 0, sizeof mask);
+    mask.id = 2;
+    mask.area[3].enable = 1;
+    mask.area[3].area_width = 40;
+    ASSERT_EQ(write_privacy_mask(db.c_str(), &mask), 0);
+    const size_t sent = requests().size();
+    const std::string before = database_dump();
+
+    const char *edit = R"({"id": 2, "name": "Renamed", "enable": 1, "camProtocol": 7, "transmitProtocol": 0})";
+    struct {
+        const char *kind; // the rows whose writes fail
+        const char *path;
+        const char *body;
+        std::string answer;
+    } cases[] = {
+        {"camera", "/2004", edit, "CGI ERROR"},
+        {"camera", "/2003", edit, "CGI ERROR"},
+        {"camera", "/2005", R"({"chnid": 2})", kJsonError},
+        {"osd", "/2005", R"({"chnid": 2})", kJsonError},
+        {"privacy_mask", "/2005", R"({"chnid": 2})", kJsonError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.path);
+        fail_writes_of(c.kind);
+        EXPECT_EQ(call(c.path, c.body).body, c.answer);
+        EXPECT_EQ(database_dump(), before);
+        allow_writes();
+    }
+    EXPECT_EQ(osd_name(2), "Porch");
+    EXPECT_EQ(requests().size(), sent);
 }

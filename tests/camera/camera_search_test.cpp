@@ -177,12 +177,12 @@ TEST_F(CameraE2E, SecondConnectionTestRaisesThePort)
 TEST_F(CameraE2E, Ipv6Support)
 {
     EXPECT_EQ(call_text("/2034"), "0");
-    std::string dir = root.path("/proc/net");
+    std::string dir = root->path("/proc/net");
     ASSERT_EQ(qv_mkdirs(dir.c_str()), 0);
     std::string lo = "00000000000000000000000000000001 01 80 10 80       lo\n";
-    ASSERT_EQ(qv_write_file(root.path("/proc/net/if_inet6").c_str(), lo.data(), lo.size()), 0);
+    ASSERT_EQ(qv_write_file(root->path("/proc/net/if_inet6").c_str(), lo.data(), lo.size()), 0);
     EXPECT_EQ(call_text("/2034"), "0");
     std::string global = lo + "20010db8000000000000000000000001 02 40 00 80     eth0\n";
-    ASSERT_EQ(qv_write_file(root.path("/proc/net/if_inet6").c_str(), global.data(), global.size()), 0);
+    ASSERT_EQ(qv_write_file(root->path("/proc/net/if_inet6").c_str(), global.data(), global.size()), 0);
     EXPECT_EQ(call_text("/2034"), "1");
 }

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <sqlite3.h>
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
+#include "platform/qvdb/qvdb_camera.h"
 #include "platform/qvdb/qvdb_system.h"
+#include "tests/support/broken_db.h"
 #include "webcgi/frontend/session.h"
 
 TestRoot *WebE2E::root = nullptr;
@@ -40,7 +43,11 @@ void WebE2E::SetUp()
 {
     // Every test starts from the default rows. The file itself is kept: the rows are
     // emptied under this process's own connection, then the defaults stored again.
+    // A test's broken database and failing writes end with it.
+    qvdb_close_all();
+    qv_test_mend_database(root->path(qvpath::kDatabase));
     ASSERT_EQ(qvdb_init_file(qvpath::kDatabase), 0) << qvdb_last_error();
+    allow_writes();
     sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(root->path(qvpath::kDatabase).c_str(), &raw), SQLITE_OK);
     sqlite3_busy_timeout(raw, 5000);
@@ -48,7 +55,9 @@ void WebE2E::SetUp()
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(raw);
+    // The rows qvdb_init stores.
     ASSERT_EQ(qvdb_init_file(qvpath::kDatabase), 0) << qvdb_last_error();
+    ASSERT_EQ(qvdb_camera_defaults(qvpath::kDatabase), 0) << qvdb_last_error();
     // The session belongs to an enabled administrator, as the access gate requires.
     ASSERT_EQ(write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3"), 0);
     char id[CGI_SESSION_ID_LEN + 1];
@@ -155,10 +164,98 @@ CgiAnswer WebE2E::post(const std::string &path, const std::string &body)
     return run(*root, req, sid);
 }
 
+CgiAnswer WebE2E::call(const std::string &path, const std::string &body)
+{
+    CgiAnswer a = body.empty() ? get(path, "") : post(path, body);
+    EXPECT_TRUE(fake_core_wait_idle(core, 10000));
+    if (!a.headers.empty() || !a.body.empty()) {
+        EXPECT_TRUE(a.complete) << a.headers << a.body;
+    }
+    return a;
+}
+
+JsonPtr WebE2E::call_json(const std::string &path, const std::string &body)
+{
+    CgiAnswer a = call(path, body);
+    EXPECT_EQ(header_value(a.headers, "Content-type"), "application/json") << path << ": " << a.body;
+    return JsonPtr(json_tokener_parse(a.body.c_str()));
+}
+
+std::string WebE2E::call_text(const std::string &path, const std::string &body)
+{
+    CgiAnswer a = call(path, body);
+    EXPECT_EQ(header_value(a.headers, "Content-type"), "text/plain") << path << ": " << a.body;
+    return a.body;
+}
+
+void WebE2E::answer_next(int code, const std::string &payload, int answer_code)
+{
+    fc_rule r = fc_answer(code, payload);
+    r.nth = static_cast<int32_t>(fake_core_requests(core, code).size()) + 1;
+    if (answer_code) {
+        r.replies[0].code = answer_code;
+        r.replies[0].code_set = 1;
+    }
+    rule(r);
+}
+
 std::vector<fc_request> WebE2E::requests(int code)
 {
     EXPECT_TRUE(fake_core_wait_idle(core, 5000));
     return fake_core_requests(core, code);
+}
+
+namespace {
+
+int exec_sql(const std::string &sql, std::string *out)
+{
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open(WebE2E::root->path(qvpath::kDatabase).c_str(), &raw) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return -1;
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    auto add = [](void *ctx, int n, char **values, char **) {
+        auto *text = static_cast<std::string *>(ctx);
+        for (int i = 0; i < n; i++)
+            *text += std::string(values[i] ? values[i] : "NULL") + (i + 1 < n ? "|" : "\n");
+        return 0;
+    };
+    int rc = sqlite3_exec(raw, sql.c_str(), out ? +add : nullptr, out, nullptr);
+    sqlite3_close(raw);
+    return rc == SQLITE_OK ? 0 : -1;
+}
+
+} // namespace
+
+std::string database_dump()
+{
+    std::string out;
+    EXPECT_EQ(exec_sql("SELECT kind,k1,k2,k3,hex(data) FROM qv_rows ORDER BY 1,2,3,4;"
+                       "SELECT kind,name,k1,hex(data) FROM qv_named_rows ORDER BY 1,2,3;"
+                       "SELECT key,value FROM qv_params ORDER BY 1",
+                       &out),
+              0);
+    return out;
+}
+
+void fail_writes_of(const char *kind)
+{
+    std::string k(kind);
+    std::string sql;
+    for (const char *when : {"INSERT", "UPDATE"})
+        sql += std::string("CREATE TRIGGER IF NOT EXISTS fail_") + when + "_" + k + " BEFORE " + when +
+               " ON qv_rows WHEN NEW.kind='" + k + "' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;";
+    EXPECT_EQ(exec_sql(sql, nullptr), 0);
+}
+
+void allow_writes()
+{
+    std::string names;
+    ASSERT_EQ(exec_sql("SELECT name FROM sqlite_master WHERE type='trigger'", &names), 0);
+    size_t at = 0;
+    for (size_t nl; (nl = names.find('\n', at)) != std::string::npos; at = nl + 1)
+        EXPECT_EQ(exec_sql("DROP TRIGGER \"" + names.substr(at, nl - at) + "\"", nullptr), 0);
 }
 
 void expect_text(const CgiAnswer &a, const std::string &text)
@@ -186,4 +283,55 @@ void expect_silent(const CgiAnswer &a)
 {
     EXPECT_FALSE(a.complete);
     EXPECT_EQ(a.headers + a.body, "");
+}
+
+void spoil_row(const char *kind, int chn)
+{
+    std::string sql = std::string("INSERT OR REPLACE INTO qv_rows(kind,k1,data) VALUES('") + kind + "'," +
+                      std::to_string(chn) + ",x'00')";
+    EXPECT_EQ(exec_sql(sql, nullptr), 0);
+}
+
+std::string bytes_of_status(int32_t status) { return bytes_of(status); }
+
+std::vector<int32_t> request_ints(const fc_request &req)
+{
+    std::vector<int32_t> v(req.payload.size() / 4);
+    if (!v.empty())
+        std::memcpy(v.data(), req.payload.data(), v.size() * 4);
+    return v;
+}
+
+bool op_log_of(const fc_request &req, op_log_info *rec)
+{
+    return req.code == REQ_OP_LOG_ADD && payload_as(req, rec);
+}
+
+op_log_info expect_op_log(const std::vector<fc_request> &reqs, int64_t sub_type, int param_type, int chn)
+{
+    op_log_info rec = one_request<op_log_info>(reqs, REQ_OP_LOG_ADD);
+    EXPECT_EQ(rec.main_type, 4);
+    EXPECT_EQ(rec.sub_type, sub_type);
+    EXPECT_EQ(rec.param_type, param_type);
+    EXPECT_EQ(rec.chnid, chn >= 0 ? chn + 1 : 0);
+    return rec;
+}
+
+int jint(json_object *obj, const char *key) { return qv_json_get_int(obj, key); }
+
+std::string jstr(json_object *obj, const char *key)
+{
+    json_object *v = qv_json_get(obj, key);
+    return v ? json_object_get_string(v) : "<absent>";
+}
+
+std::vector<std::string> jkeys(json_object *obj)
+{
+    std::vector<std::string> keys;
+    json_object_object_foreach(obj, k, v)
+    {
+        (void)v;
+        keys.push_back(k);
+    }
+    return keys;
 }

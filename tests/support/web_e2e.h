@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "tests/support/cgi_runner.h"
+#include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/json.h"
 #include "tests/support/test_root.h"
 #include "tools/fake_core/fake_core.h"
 
@@ -27,13 +29,34 @@ protected:
     void rule(const fc_rule &r) { fake_core_add_rule(core, r); }
     // Answers request code with payload (under code + 5000).
     void answer(int code, const std::string &payload) { rule(fc_answer(code, payload)); }
+    // Lets the core answer the next request of code once with payload, under code + 5000
+    // or under answer_code.
+    void answer_next(int code, const std::string &payload, int answer_code = 0);
 
     CgiAnswer get(const std::string &path, const std::string &query);
     CgiAnswer post(const std::string &path, const std::string &body);
+    // Runs one request; the body is posted as JSON (a GET when empty). Waits until the
+    // program's requests without answers have all arrived.
+    CgiAnswer call(const std::string &path, const std::string &body = "");
+    // The answer must be JSON; its parsed body (null when it does not parse).
+    JsonPtr call_json(const std::string &path, const std::string &body = "");
+    // The answer must be plain text; its body.
+    std::string call_text(const std::string &path, const std::string &body = "");
     // Every request the core received (of one code when code >= 0), once the program's
     // connections have closed.
     std::vector<fc_request> requests(int code = -1);
 };
+
+// Every stored row and parameter of the test database as text, to show that a request
+// changed nothing.
+std::string database_dump();
+// From now on every write of rows of kind fails inside the database (a trigger aborts it).
+void fail_writes_of(const char *kind);
+// Ends every fail_writes_of.
+void allow_writes();
+
+// Stores a row of kind for channel chn that no reader accepts.
+void spoil_row(const char *kind, int chn);
 
 // Answer checks.
 extern const std::string kTextHeader;  // "Content-type: text/plain"
@@ -56,3 +79,29 @@ T one_request(const std::vector<fc_request> &reqs, int code)
     EXPECT_EQ(n, 1u) << "requests of code " << code;
     return rec;
 }
+
+// Record builders: the bytes of records as the core service sends them.
+std::string bytes_of_status(int32_t status);
+template <class T>
+std::string bytes_of(const std::vector<T> &records)
+{
+    return std::string(reinterpret_cast<const char *>(records.data()), records.size() * sizeof(T));
+}
+template <class T>
+std::string bytes_of(const T &record)
+{
+    return std::string(reinterpret_cast<const char *>(&record), sizeof record);
+}
+
+// Readers of the records the core service received.
+std::vector<int32_t> request_ints(const fc_request &req);
+// The operation-log record of a request 3485; false when the payload is not one.
+bool op_log_of(const fc_request &req, op_log_info *rec);
+// Op-log check: exactly one record among reqs, of sub type, parameter type and channel
+// (0..63, or -1 for none); returns it.
+op_log_info expect_op_log(const std::vector<fc_request> &reqs, int64_t sub_type, int param_type, int chn);
+
+// JSON readers for assertions.
+int jint(json_object *obj, const char *key);
+std::string jstr(json_object *obj, const char *key);
+std::vector<std::string> jkeys(json_object *obj);

@@ -1,5 +1,6 @@
 #include "webcgi/frontend/handler.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -58,12 +59,13 @@ JsonPtr cgi_web_json(const char *data)
 
 int cgi_web_channel_text(const char *data, int *chn)
 {
-    if (!data || !*data || !chn)
+    // The whole text is the number: "1;..." or "1x" must not name channel 1.
+    if (!data || !chn || !std::isdigit(static_cast<unsigned char>(data[0])))
         return -1;
     errno = 0;
     char *end = nullptr;
     long v = std::strtol(data, &end, 10);
-    if (errno != 0 || end == data || v < 0 || v > 63)
+    if (errno != 0 || *end != '\0' || v < 0 || v > 63)
         return -1;
     *chn = static_cast<int>(v);
     return 0;
