@@ -76,12 +76,14 @@ void WebE2E::TearDown()
 
 namespace {
 
-CgiAnswer run(const TestRoot &root, CgiRequest req, const std::string &sid)
+CgiAnswer run(const TestRoot &root, CgiRequest req, const std::string &sid, const std::string &program)
 {
+    CgiOptions opt;
+    opt.program = program;
     req.cookie = "lang=en; userName=guest; sessionId=" + sid;
     // A waited request that gets no answer gives up after 40 ms instead of 40 s.
     req.env.push_back({"QV_SIM_TIME_DIVISOR", "1000"});
-    CgiResult r = run_cgi(root, req);
+    CgiResult r = run_cgi(root, req, opt);
     EXPECT_FALSE(r.timed_out) << req.path;
     EXPECT_EQ(r.exit_status, 0) << req.path;
     EXPECT_TRUE(r.err.empty()) << r.err;
@@ -151,7 +153,7 @@ CgiAnswer WebE2E::get(const std::string &path, const std::string &query)
     CgiRequest req;
     req.path = path;
     req.query = query;
-    return run(*root, req, sid);
+    return run(*root, req, sid, program);
 }
 
 CgiAnswer WebE2E::post(const std::string &path, const std::string &body)
@@ -161,7 +163,7 @@ CgiAnswer WebE2E::post(const std::string &path, const std::string &body)
     req.path = path;
     req.content_type = "application/json";
     req.body = body;
-    return run(*root, req, sid);
+    return run(*root, req, sid, program);
 }
 
 CgiAnswer WebE2E::call(const std::string &path, const std::string &body)

@@ -19,9 +19,10 @@ class WebE2E : public ::testing::Test {
 public:
     static TestRoot *root;
 
-protected:
     fake_core *core = nullptr;
     std::string sid;
+    // The CGI program the requests run.
+    std::string program = "webcgi_sim";
 
     void SetUp() override;
     void TearDown() override;
