@@ -144,7 +144,6 @@ TEST_F(FrontEnd, PostBodyIsPassedAsRead)
     std::string lines;
     for (int i = 0; i < 200; ++i)
         lines += "l" + std::to_string(i) + "\n";
-    std::string first128 = lines.substr(0, lines.find("l128\n"));
 
     struct Case {
         std::string name, body;
@@ -153,9 +152,10 @@ TEST_F(FrontEnd, PostBodyIsPassedAsRead)
         std::string want;
     } cases[] = {
         {"form", "a=1&b=%22", {}, false, "a=1&b=%22"},
-        {"200 lines, length given", lines, {}, false, first128},
-        {"200 lines, no length", lines, {}, true, first128},
-        {"long line", std::string(40000, 'z'), {}, false, std::string(30719, 'z')},
+        // Lines are not counted and not cut: the body arrives whole.
+        {"200 lines, length given", lines, {}, false, lines},
+        {"200 lines, no length", lines, {}, true, lines},
+        {"long line", std::string(40000, 'z'), {}, false, std::string(40000, 'z')},
         {"NUL cuts its line", std::string("ab\0cd\nef\n", 9), {}, false, "abef\n"},
         {"stops at the length", "hello world", "5", false, "hello"},
         {"length 0", "hello", "0", false, ""},
@@ -173,6 +173,37 @@ TEST_F(FrontEnd, PostBodyIsPassedAsRead)
         req.no_length = c.no_length;
         EXPECT_EQ(run(req).out, kText + c.want) << c.name;
     }
+}
+
+// The largest body (10,000 URL-encoded plates fit) reaches its handler whole; one byte more
+// is refused before any handler runs, with or without a length.
+TEST_F(FrontEnd, BodiesUpToFourMebibytesArriveWholeLongerOnesGet413)
+{
+    const size_t max = 4u << 20;
+    std::string body = "{\"a\":\"" + std::string(max - 8, 'p') + "\"}";
+    ASSERT_EQ(body.size(), max);
+    const std::string refused = "Status: 413 Payload Too Large\r\nContent-type: text/plain\r\n\r\n";
+    for (bool no_length : {false, true}) {
+        SCOPED_TRACE(no_length ? "no length" : "length given");
+        CgiRequest req;
+        req.method = "POST";
+        req.path = "/echo";
+        req.content_type = "application/json";
+        req.no_length = no_length;
+        req.body = body;
+        CgiResult r = run(req);
+        EXPECT_TRUE(r.out == kText + body) << r.out.size() << " bytes out";
+        req.body = body + " ";
+        EXPECT_EQ(run(req).out, refused);
+    }
+    // A length over the cap is refused without reading the body.
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/echo";
+    req.content_type = "application/json";
+    req.body = "{}";
+    req.content_length = std::to_string(max + 1);
+    EXPECT_EQ(run(req).out, refused);
 }
 
 TEST_F(FrontEnd, PostWithLengthDoesNotWaitForTheEndOfInput)

@@ -40,8 +40,8 @@ extern FILE *cgiOut;
 
 #define CGI_PATH_SIZE 128
 #define CGI_QUERY_SIZE 1024
-#define CGI_POST_SIZE 30720
-#define CGI_POST_LINES 128
+// A form or JSON body is read whole up to this size; a longer one is refused (413).
+#define CGI_BODY_MAX (4 * 1024 * 1024)
 
 void cgiGetEnvString(const char **slot, const char *name);
 

@@ -23,24 +23,69 @@ void cgiDealGet(void)
     DispatchWebReq(path, data);
 }
 
-// Appends one line (at most room - 1 bytes, its "\n" included) like fgets, without reading
-// past the body's length when it is known (*left >= 0). Returns the bytes read.
-static size_t read_body_line(char *out, size_t room, long *left)
+namespace {
+
+// A NUL ends its line: the rest of that line is dropped and the next line follows the text
+// before the NUL, so a handler sees every line whole. Returns the new length.
+size_t drop_after_nuls(char *body, size_t len)
 {
-    size_t n = 0;
-    while (n + 1 < room && *left != 0) {
-        int c = std::getc(cgiIn);
-        if (c == EOF)
-            break;
-        if (*left > 0)
-            --*left;
-        out[n++] = static_cast<char>(c);
-        if (c == '\n')
+    size_t out = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (body[i] == '\0') {
+            while (i < len && body[i] != '\n')
+                ++i;
+            continue;
+        }
+        body[out++] = body[i];
+    }
+    body[out] = '\0';
+    return out;
+}
+
+// Reads the body whole: up to CONTENT_LENGTH when it is given (the web server need not close
+// the input), else to the end of the input. -1 when it is longer than CGI_BODY_MAX, nothing
+// of it kept; *body is malloc'ed and NUL-terminated otherwise.
+long read_body(char **body)
+{
+    *body = nullptr;
+    if (cgiContentLengthSet && cgiContentLength > CGI_BODY_MAX)
+        return -1;
+    size_t cap = cgiContentLengthSet ? static_cast<size_t>(cgiContentLength) : 4096;
+    size_t len = 0;
+    char *buf = static_cast<char *>(std::malloc(cap + 1));
+    if (!buf)
+        return -2;
+    while (cgiIn && (!cgiContentLengthSet || len < cap)) {
+        if (len == cap) {
+            // No length given: grow up to one byte past the cap to see a longer body.
+            if (cap > CGI_BODY_MAX) {
+                std::free(buf);
+                return -1;
+            }
+            size_t next = cap * 2 > CGI_BODY_MAX + 1 ? CGI_BODY_MAX + 1 : cap * 2;
+            char *grown = static_cast<char *>(std::realloc(buf, next + 1));
+            if (!grown) {
+                std::free(buf);
+                return -2;
+            }
+            buf = grown;
+            cap = next;
+        }
+        size_t n = std::fread(buf + len, 1, cap - len, cgiIn);
+        len += n;
+        if (n == 0)
             break;
     }
-    out[n] = '\0';
-    return n;
+    if (len > CGI_BODY_MAX) {
+        std::free(buf);
+        return -1;
+    }
+    buf[len] = '\0';
+    *body = buf;
+    return static_cast<long>(drop_after_nuls(buf, len));
 }
+
+} // namespace
 
 void cgiDealPost(void)
 {
@@ -48,18 +93,14 @@ void cgiDealPost(void)
     qv_copy_text(path, cgiPathInfo);
     if (!path[0])
         return;
-    char *body = static_cast<char *>(std::calloc(CGI_POST_SIZE, 1));
-    if (!body)
+    char *body = nullptr;
+    long len = read_body(&body);
+    if (len == -1) {
+        std::fputs("Status: 413 Payload Too Large\r\nContent-type: text/plain\r\n\r\n", cgi_out());
         return;
-    // With a length the body ends there: the web server need not close the input.
-    long left = cgiContentLengthSet ? cgiContentLength : -1;
-    size_t len = 0;
-    for (int i = 0; i < CGI_POST_LINES && cgiIn; ++i) {
-        size_t room = CGI_POST_SIZE - len;
-        if (room <= 1 || read_body_line(body + len, room, &left) == 0)
-            break;
-        len = std::strlen(body);  // a NUL cuts its line: the next one goes where it stood
     }
+    if (len < 0)
+        return;
     DispatchWebReq(path, body);
     std::free(body);
 }
