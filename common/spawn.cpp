@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/paths.h"
+#include "common/hooks.h"
 
 extern char **environ;
 
@@ -26,13 +26,16 @@ int start(const char *const argv[], posix_spawn_file_actions_t *fa, pid_t *pid)
 {
     if (!argv || !argv[0])
         return -1;
-    std::string prog = qv_path(argv[0]);
+    std::string prog;
+    int how = qv_hook_program(argv, &prog);
+    if (how < 0)
+        return -1;
     // Checked here as well: under qemu-user a failed exec shows only as exit status 127.
-    if (argv[0][0] == '/' && ::access(prog.c_str(), X_OK) != 0)
+    if (how == 0 && ::access(prog.c_str(), X_OK) != 0)
         return -1;
     char *const *av = const_cast<char *const *>(argv);
-    int rc = argv[0][0] == '/' ? ::posix_spawn(pid, prog.c_str(), fa, nullptr, av, environ)
-                               : ::posix_spawnp(pid, argv[0], fa, nullptr, av, environ);
+    int rc = how == 0 ? ::posix_spawn(pid, prog.c_str(), fa, nullptr, av, environ)
+                      : ::posix_spawnp(pid, prog.c_str(), fa, nullptr, av, environ);
     return rc == 0 ? 0 : -1;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "common/fileio.h"
@@ -16,6 +17,7 @@
 #include "platform/qvdb/qvdb_system.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/multipart_builder.h"
+#include "tests/support/sim_programs.h"
 #include "tests/support/test_root.h"
 #include "tests/support/text_like.h"
 #include "webcgi/frontend/session.h"
@@ -394,7 +396,31 @@ TEST_F(FrontEnd, ProgramsRunByHandlersReportTheirExitStatus)
     req.path = "/spawn";
     CgiOptions opt;
     opt.ignore_sigchld = true;
+    provide_stub(root, "false", "exit 1");
     EXPECT_EQ(run(req, opt).out, kText + "1");
+}
+
+// The simulation never runs a host program: a call without a stub fails and is logged; a
+// stub gets the call's argument vector as it stands.
+TEST_F(FrontEnd, HandlerProgramsRunOnlyAsStubsOfTheRoot)
+{
+    std::string target = root.dir + "/touched file";
+    EXPECT_EQ(get("/run", target).out, kText + "-1 -1 -1 ");
+    EXPECT_FALSE(std::filesystem::exists(target)) << "a host program ran";
+    EXPECT_EQ(command_log(root), (std::vector<std::string>{"nostub touch " + root.dir + "/touched\\x20file",
+                                                           "nostub reboot -f", "nostub /usr/bin/uname -a"}));
+
+    provide_recording_stub(root, "touch", 0);
+    provide_recording_stub(root, "reboot", 3);
+    provide_stub(root, "uname", "echo stubbed \"$@\"");
+    EXPECT_EQ(get("/run", target).out, kText + "0 -1 0 stubbed -a\n");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(stub_arguments(root, "touch"), (std::vector<std::string>{target}));
+    EXPECT_EQ(stub_arguments(root, "reboot"), (std::vector<std::string>{"-f"}));
+    std::vector<std::string> log = command_log(root);
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[3], "run touch " + root.dir + "/touched\\x20file");
+    EXPECT_EQ(log[4], "run reboot -f");
 }
 
 TEST_F(FrontEnd, DebugLogLinesAreWholeAndFormatted)

@@ -27,13 +27,21 @@ int run_tool(const char *tool, std::vector<std::string> args, std::string *out)
     for (std::string part; std::getline(emu, part, '|');)
         if (!part.empty())
             cmd.push_back(part);
-    // The emulator by name (found in PATH): an absolute program path would be taken for a
-    // device path under the simulation root.
-    if (!cmd.empty())
-        cmd[0] = std::filesystem::path(cmd[0]).filename().string();
-    // Relative, so that the launcher does not take it for a device path under the root.
-    std::string rel = std::filesystem::relative(tool).string();
-    cmd.push_back(rel.find('/') == std::string::npos ? "./" + rel : rel);
+    // The simulation runs only the stubs of its root: the tool (or the emulator that runs
+    // it) is given one, and called by its name.
+    std::string launcher = cmd.empty() ? std::string(tool) : cmd[0];
+    std::string name = std::filesystem::path(launcher).filename().string();
+    std::filesystem::path stub = std::filesystem::path(g_root) / "sim" / "bin" / name;
+    std::error_code ec;
+    std::filesystem::create_directories(stub.parent_path(), ec);
+    if (!std::filesystem::exists(stub))
+        std::filesystem::create_symlink(launcher, stub, ec);
+    if (cmd.empty()) {
+        cmd.push_back(name);
+    } else {
+        cmd[0] = name;
+        cmd.push_back(tool);
+    }
     cmd.insert(cmd.end(), args.begin(), args.end());
     std::vector<const char *> argv;
     for (auto &a : cmd)

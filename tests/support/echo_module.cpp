@@ -11,6 +11,7 @@
 #include "common/spawn.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_env.h"
+#include "webcgi/frontend/common_services.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/multipart.h"
 #include "webcgi/frontend/webres.h"
@@ -62,6 +63,20 @@ void echo_spawn(char *)
     cgi_writeback_webserver(CGI_ANSWER_TEXT, std::to_string(qv_run(argv)).c_str());
 }
 
+// A program run with the data string as its one argument, a command line run through
+// web_system, and a program's captured output: what the simulation's runner makes of each.
+void echo_run(char *data)
+{
+    const char *const argv[] = {"touch", data, nullptr};
+    std::string out;
+    const char *const capture[] = {"/usr/bin/uname", "-a", nullptr};
+    int rc = qv_run(argv);
+    int src = web_system("reboot -f");
+    int crc = qv_run_capture(capture, &out);
+    cgi_writeback_webserver(CGI_ANSWER_TEXT,
+                            (std::to_string(rc) + " " + std::to_string(src) + " " + std::to_string(crc) + " " + out).c_str());
+}
+
 // The e-mail-link login's header writers with the data string as the cookie value.
 void echo_cookie(char *data)
 {
@@ -81,7 +96,7 @@ const WebResEntry kEchoTable[] = {
     {"/1010", echo_upload, web_right::any_session, web_upload::stored},   {"/6082", echo_upload, web_right::any_session, web_upload::stored},  {"/2079", echo_upload, web_right::any_session, web_upload::stored},
     {"/1019", echo_upload, web_right::any_session, web_upload::stored},   {"/oem", echo_upload, web_right::any_session, web_upload::stored},   {"/upload", echo_upload, web_right::any_session, web_upload::stored},
     {"/user", echo_user, web_right::any_session},     {"/oplog", echo_oplog, web_right::any_session},  {"/json", echo_json, web_right::any_session},
-    {"/spawn", echo_spawn, web_right::any_session},   {"/cookie", echo_cookie, web_right::any_session}, {"/log", echo_log, web_right::any_session},
+    {"/spawn", echo_spawn, web_right::any_session},   {"/run", echo_run, web_right::any_session},   {"/cookie", echo_cookie, web_right::any_session}, {"/log", echo_log, web_right::any_session},
 };
 
 __attribute__((constructor)) void echo_webres_init(void)

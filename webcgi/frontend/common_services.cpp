@@ -14,13 +14,34 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
 #include "common/alloc.h"
+#include "common/hooks.h"
+#include "common/spawn.h"
 #include "common/fileio.h"
 
 int web_system(const char *cmd)
 {
     if (!cmd)
         return -1;
+    if (qv_hook_programs_stubbed()) {
+        // The simulation runs no shell: the words of the command go to the stub runner.
+        std::vector<std::string> words;
+        for (const char *p = cmd; *p;) {
+            size_t n = std::strcspn(p, " \t");
+            if (n)
+                words.emplace_back(p, n);
+            p += n;
+            p += std::strspn(p, " \t");
+        }
+        std::vector<const char *> argv;
+        for (const std::string &w : words)
+            argv.push_back(w.c_str());
+        argv.push_back(nullptr);
+        return !words.empty() && qv_run(argv.data()) == 0 ? 0 : -1;
+    }
     int status = std::system(cmd);
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
