@@ -17,7 +17,9 @@
 #include "tests/support/multipart_builder.h"
 #include "tests/support/test_root.h"
 #include "tests/support/text_like.h"
+#include "webcgi/frontend/acting_user.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/json.h"
@@ -337,13 +339,9 @@ int parse_body(const std::string &boundary, const std::string &body, int length 
 {
     unit_root();
     cgiReleaseResources();
-    cgiMultipartBoundary = boundary.c_str();
-    cgiContentLength = length < 0 ? static_cast<int>(body.size()) : length;
-    cgiIn = fmemopen(const_cast<char *>(body.data()), body.size(), "rb");
-    int rc = cgiParseMultipartBody();
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
-    cgiMultipartBoundary = "";
+    FILE *in = fmemopen(const_cast<char *>(body.data()), body.size(), "rb");
+    int rc = cgiParseMultipartBody(in, length < 0 ? static_cast<long>(body.size()) : length, boundary.c_str());
+    std::fclose(in);
     return rc;
 }
 
@@ -451,16 +449,15 @@ TEST(Multipart, HeaderLineAndValueReading)
     EXPECT_STREQ(file, "abcdefg");
 
     std::string text = "  Content-Disposition : form-data; filename=\"C:\\x.txt\"\r\n\r\n";
-    cgiContentLength = static_cast<int>(text.size());
-    cgiIn = fmemopen(text.data(), text.size(), "rb");
     MultipartReader r{};
+    r.length = static_cast<long>(text.size());
+    r.in = fmemopen(text.data(), text.size(), "rb");
     char name[64], value[64];
     EXPECT_TRUE(mpReadHeaderLine(&r, name, sizeof name, value, sizeof value));
     EXPECT_STREQ(name, "Content-Disposition");
     EXPECT_STREQ(value, "form-data; filename=\"C\\x.txt\"");
     EXPECT_FALSE(mpReadHeaderLine(&r, name, sizeof name, value, sizeof value));
-    std::fclose(cgiIn);
-    cgiIn = nullptr;
+    std::fclose(r.in);
 
     EXPECT_TRUE(cgiStrEqualNoCase("Form-Data", "form-data"));
     EXPECT_FALSE(cgiStrEqualNoCase("form-data ", "form-data"));
@@ -470,7 +467,6 @@ TEST(Multipart, HeaderLineAndValueReading)
 
 TEST(Multipart, PutBackKeepsOrderAndRefusesOverflow)
 {
-    cgiContentLength = 0;
     MultipartReader r{};
     ASSERT_EQ(mpPutBack(&r, "cd", 2), 0);
     ASSERT_EQ(mpPutBack(&r, "ab", 2), 0);

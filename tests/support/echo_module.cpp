@@ -9,7 +9,9 @@
 
 #include "common/fileio.h"
 #include "common/spawn.h"
+#include "webcgi/frontend/acting_user.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/common_services.h"
 #include "webcgi/frontend/json.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/cgi_runner.h"
+#include "common/op_log.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/json.h"
 #include "tests/support/test_root.h"

@@ -6,7 +6,7 @@
 
 #include "common/record.h"
 #include "platform/qvsocket/qvsocket.h"
-#include "webcgi/frontend/answer.h"
+#include "common/op_log.h"
 #include "webcgi/frontend/module.h"
 
 CGI_MODULE_DECLARE(video, on_video_ipc_callback)

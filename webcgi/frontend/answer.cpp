@@ -1,12 +1,12 @@
 #include "webcgi/frontend/answer.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "common/text.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/frontend/gate.h"
+#include "webcgi/frontend/cgi_log.h"
 
 namespace {
 
@@ -52,39 +52,58 @@ int cgi_error_to_webserver(int kind)
     return 0;
 }
 
-int get_current_username(char *buf)
+// Header texts come partly from the client (HTTP_HOST); a control byte would let it add
+// headers of its own.
+static int header_text_ok(const char *s, const char *also_refused)
 {
-    if (!buf)
-        return -1;
-    // A live session knows who acts; the cookie is only the client's word.
-    if (const cgi_session *s = cgi_current_session()) {
-        qv_copy_text(buf, 64, s->user_name);
+    if (!s)
         return 0;
+    for (; *s; ++s) {
+        unsigned char c = static_cast<unsigned char>(*s);
+        if (c < 0x20 || c == 0x7f || (also_refused && std::strchr(also_refused, c)))
+            return 0;
     }
-    const char *at = std::strstr(cgiCookie, "userName");
-    if (!at)
-        return -1;
-    size_t skip = std::strlen("userName") + 1;
-    const char *v = std::strlen(at) >= skip ? at + skip : at + std::strlen(at);
-    char name[64];
-    size_t n = std::strcspn(v, ";");
-    if (n > sizeof name - 1)
-        n = sizeof name - 1;
-    std::memcpy(name, v, n);
-    name[n] = '\0';
-    const char *eq = std::strchr(name, '=');
-    qv_copy_text(buf, 64, eq ? eq + 1 : name);
-    return 0;
+    return 1;
 }
 
-int cgi_init_log_info(op_log_info *rec)
+int cgiHeaderCookieSetStringAt(const char *name, const char *value, int seconds, const char *path,
+                               const char *domain, time_t now)
 {
-    if (!rec)
+    static const char *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!header_text_ok(name, ";,") || !header_text_ok(value, ";,") || !header_text_ok(path, ";,") ||
+        !domain)
         return -1;
-    std::memset(rec, 0, sizeof *rec);
-    rec->main_type = 4;
-    rec->remote = 1;
-    get_current_username(rec->user);
-    qv_copy_text(rec->ip, cgiRemoteAddr);
-    return 0;
+    char host[256];
+    size_t hl = std::strcspn(domain, ":");
+    if (hl >= sizeof host)
+        return -1;
+    std::memcpy(host, domain, hl);
+    host[hl] = '\0';
+    for (const char *p = host; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '.' && *p != '-')
+            return -1;
+    time_t when = now + seconds;
+    struct tm t;
+    if (!gmtime_r(&when, &t))
+        return -1;
+    int n = std::fprintf(cgi_out(),
+                         "Set-Cookie: %s=%s; domain=%s; expires=%s, %02d-%s-%04d %02d:%02d:%02d GMT; path=%s\r\n",
+                         name, value, host, kDays[t.tm_wday], t.tm_mday, kMonths[t.tm_mon],
+                         t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, path);
+    return n;
+}
+
+int cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
+                             const char *domain)
+{
+    return cgiHeaderCookieSetStringAt(name, value, seconds, path, domain, time(nullptr));
+}
+
+int cgiHeaderLocation(const char *url)
+{
+    if (!header_text_ok(url, nullptr))
+        return -1;
+    return std::fprintf(cgi_out(), "Location: %s\r\n\r\n", url);
 }

@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "common/text.h"
-#include "webcgi/frontend/multipart.h"
 
 const char *cgiServerSoftware = "";
 const char *cgiServerName = "";
@@ -138,7 +137,6 @@ void cgiReadEnvironment(void)
     cgiGetEnvString(&cgiReferrer, "HTTP_REFERER");
     cgiGetEnvString(&cgiCookie, "HTTP_COOKIE");
     cgiGetEnvString(&cgiOrigin, "HTTP_ORIGIN");
-    cgiReleaseResources();
 }
 
 void strrpl(char *out, const char *text, const char *pattern, const char *replacement)

@@ -12,6 +12,7 @@
 #include "common/fileio.h"
 #include "common/paths.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 
 #define CGI_LOG_LINE 2048
 // The log shares its partition with the database: it is rotated once past this size.

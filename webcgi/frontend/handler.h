@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "common/op_log.h"
+#include "webcgi/frontend/acting_user.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/fields.h"
 #include "webcgi/frontend/json.h"

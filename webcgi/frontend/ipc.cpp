@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/paths.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/ipc_ops.h"
 #include "webcgi/frontend/module.h"
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/ipc.h"
 
 void on_cgi_common_json_cb(int count, const int32_t *data)

@@ -11,7 +11,6 @@
 
 #include "common/paths.h"
 #include "common/text.h"
-#include "webcgi/frontend/cgi_env.h"
 
 #define MP_FIELD_SIZE 1024
 
@@ -32,14 +31,14 @@ int mpRead(MultipartReader *r, char *buf, int len)
     }
     if (got < len) {
         // Never ask the input for more than the body holds: the web server need not close it.
-        long remaining = static_cast<long>(cgiContentLength) - r->offset - got;
+        long remaining = r->length - r->offset - got;
         if (got == 0 && remaining <= 0)
             return -1;
-        if (remaining > 0 && cgiIn) {
+        if (remaining > 0 && r->in) {
             size_t want = static_cast<size_t>(len - got);
             if (static_cast<long>(want) > remaining)
                 want = static_cast<size_t>(remaining);
-            got += static_cast<int>(std::fread(buf + got, 1, want, cgiIn));
+            got += static_cast<int>(std::fread(buf + got, 1, want, r->in));
         }
     }
     r->offset += got;
@@ -97,7 +96,7 @@ int emit(Sink *s, char c)
 int mpReadToBoundary(MultipartReader *r, FILE *file, char **data, int *length, int first)
 {
     char text[MP_FIELD_SIZE];
-    qv_format(text, sizeof text, "\r\n--%s", cgiMultipartBoundary);
+    qv_format(text, sizeof text, "\r\n--%s", r->boundary ? r->boundary : "");
     const char *b = first ? text + 2 : text;
     const int blen = static_cast<int>(std::strlen(b));
 
@@ -310,11 +309,14 @@ static void free_entry(FormEntry *e)
     std::free(e);
 }
 
-int cgiParseMultipartBody(void)
+int cgiParseMultipartBody(FILE *in, long length, const char *boundary)
 {
-    if (cgiContentLength == 0)
+    if (length <= 0)
         return cgiParseSuccess;
     MultipartReader r{};
+    r.in = in;
+    r.length = length;
+    r.boundary = boundary;
     int rc = mpReadToBoundary(&r, nullptr, nullptr, nullptr, 1);
     if (rc == cgiParseIO)
         return cgiParseSuccess;  // no boundary at all: an empty submission
@@ -465,60 +467,4 @@ int cgiStrStartsNoCase(const char *a, const char *b)
         if (std::isalpha(ca) ? std::tolower(ca) != std::tolower(cb) : ca != cb)
             return 0;
     }
-}
-
-// Header texts come partly from the client (HTTP_HOST); a control byte would let it add
-// headers of its own.
-static int header_text_ok(const char *s, const char *also_refused)
-{
-    if (!s)
-        return 0;
-    for (; *s; ++s) {
-        unsigned char c = static_cast<unsigned char>(*s);
-        if (c < 0x20 || c == 0x7f || (also_refused && std::strchr(also_refused, c)))
-            return 0;
-    }
-    return 1;
-}
-
-int cgiHeaderCookieSetStringAt(const char *name, const char *value, int seconds, const char *path,
-                               const char *domain, time_t now)
-{
-    static const char *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (!header_text_ok(name, ";,") || !header_text_ok(value, ";,") || !header_text_ok(path, ";,") ||
-        !domain)
-        return -1;
-    char host[256];
-    size_t hl = std::strcspn(domain, ":");
-    if (hl >= sizeof host)
-        return -1;
-    std::memcpy(host, domain, hl);
-    host[hl] = '\0';
-    for (const char *p = host; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '.' && *p != '-')
-            return -1;
-    time_t when = now + seconds;
-    struct tm t;
-    if (!gmtime_r(&when, &t))
-        return -1;
-    int n = std::fprintf(cgi_out(),
-                         "Set-Cookie: %s=%s; domain=%s; expires=%s, %02d-%s-%04d %02d:%02d:%02d GMT; path=%s\r\n",
-                         name, value, host, kDays[t.tm_wday], t.tm_mday, kMonths[t.tm_mon],
-                         t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, path);
-    return n;
-}
-
-int cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
-                             const char *domain)
-{
-    return cgiHeaderCookieSetStringAt(name, value, seconds, path, domain, time(nullptr));
-}
-
-int cgiHeaderLocation(const char *url)
-{
-    if (!header_text_ok(url, nullptr))
-        return -1;
-    return std::fprintf(cgi_out(), "Location: %s\r\n\r\n", url);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Multipart form reader: the body of a "multipart/form-data" POST split into form entries;
-// parts with a file name go to temporary files, the others stay in memory. Also the cookie
-// and redirect header writers.
+// parts with a file name go to temporary files, the others stay in memory.
 
 #include <cstddef>
 #include <cstdio>
@@ -19,11 +18,16 @@ struct FormEntry {
 
 #define MP_RING_SIZE 1024
 
+// The reader's input is explicit: the body's stream, its length and the boundary, so that
+// nothing of the CGI environment is read here.
 struct MultipartReader {
     char ring[MP_RING_SIZE];  // put-back bytes, delivered before new input
     int read_pos;
     int write_pos;
     int offset;               // body bytes delivered to the parser
+    FILE *in;                 // the body (null: none)
+    long length;              // bytes of the body; never read past
+    const char *boundary;     // without its leading "--" (null: "")
 };
 
 // Results of the parse and the boundary reader.
@@ -37,7 +41,8 @@ struct MultipartReader {
 #define cgiFormNotFound 4
 #define cgiFormNoFileName 8
 
-int cgiParseMultipartBody(void);
+// Parses a body of length bytes from in, split at boundary, into the form entries.
+int cgiParseMultipartBody(FILE *in, long length, const char *boundary);
 
 int mpRead(MultipartReader *r, char *buf, int len);
 // Returns 0, or -1 when the ring would overflow (nothing is pushed then).
@@ -60,12 +65,3 @@ void cgiReleaseResources(void);
 
 int cgiStrEqualNoCase(const char *a, const char *b);
 int cgiStrStartsNoCase(const char *a, const char *b);
-
-// Header writers. Both refuse (-1, nothing written) texts with control bytes, and the
-// cookie writer also ";" and "," in its fields; the cookie domain is reduced to the host
-// part of a host[:port] text and must be letters, digits, "." and "-".
-int cgiHeaderCookieSetString(const char *name, const char *value, int seconds, const char *path,
-                             const char *domain);
-int cgiHeaderCookieSetStringAt(const char *name, const char *value, int seconds, const char *path,
-                               const char *domain, time_t now);
-int cgiHeaderLocation(const char *url);

@@ -142,6 +142,8 @@ int cgi_process_request(FILE *in, FILE *out)
     cgiOut = out;
     cgi_clear_current_session();
     cgi_answer_begin();
+    // Uploads a previous request in this process left behind are released first.
+    cgiReleaseResources();
     cgiReadEnvironment();
     Route route = pick_route();
     if (route == ROUTE_NONE)
@@ -165,7 +167,8 @@ int cgi_process_request(FILE *in, FILE *out)
         // itself; its body is not read either.
         if (upload_refused(path))
             break;
-        if (std::strcmp(cgiPathInfo, "/1010") != 0 && cgiParseMultipartBody() != cgiParseSuccess)
+        if (std::strcmp(cgiPathInfo, "/1010") != 0 &&
+            cgiParseMultipartBody(cgiIn, cgiContentLength, cgiMultipartBoundary) != cgiParseSuccess)
             rc = -1;
         else
             cgiDealUpload();

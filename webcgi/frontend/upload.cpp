@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/multipart.h"
 #include "webcgi/frontend/webres.h"

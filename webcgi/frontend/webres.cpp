@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 
 // Zero at start (constant-initialised): a free slot has an empty path and no handler.
 static WebResEntry g_webres[MAX_WEBREQ_COUNT];

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "tests/support/fuzz_root.h"
-#include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/multipart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -19,19 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     boundary = boundary.c_str();  // the environment cannot carry a NUL
     std::string body(nl ? nl + 1 : text, nl ? size - blen - 1 : size);
 
-    cgiMultipartBoundary = boundary.c_str();
-    cgiContentLength = static_cast<int>(body.size());
-    cgiIn = body.empty() ? nullptr : fmemopen(body.data(), body.size(), "rb");
-    cgiParseMultipartBody();
+    FILE *in = body.empty() ? nullptr : fmemopen(body.data(), body.size(), "rb");
+    cgiParseMultipartBody(in, static_cast<long>(body.size()), boundary.c_str());
 
     char name[128];
     cgiFormFileName("file", name, sizeof name);
     for (FormEntry *e = cgiFindFormEntry("file"); e; e = cgiFindNextFormEntry())
         (void)std::strlen(e->value);
     cgiReleaseResources();
-    if (cgiIn)
-        std::fclose(cgiIn);
-    cgiIn = nullptr;
-    cgiMultipartBoundary = "";
+    if (in)
+        std::fclose(in);
     return 0;
 }
