@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/op_log.h"
 #include "common/record.h"
 #include "platform/qvdb/qvdb_video.h"
 #include "webcgi/frontend/fields.h"
@@ -207,6 +208,17 @@ QV_OFFSET(ipc_volumedetect_info, volume, 16);
 QV_OFFSET(ipc_volumedetect_info, ongoingEvent, 32);
 QV_OFFSET(ipc_volumedetect_info, triActions, 36);
 QV_OFFSET(ipc_volumedetect_info, triChannels, 44);
+
+// Batch operation-log record (request 3509).
+#define REQ_OP_LOG_BATCH_ADD 3509
+
+// An operation-log record naming its channels by a mask; its channel field stays 0.
+struct batch_log_info {
+    op_log_info log;
+    uint64_t chn_mask;
+};
+QV_RECORD(batch_log_info, 680);
+QV_OFFSET(batch_log_info, chn_mask, 672);
 
 // ---- Field maps ----
 
