@@ -49,6 +49,9 @@ const Case kChannelCases[] = {
     {"/6130", R"({"id": V})"},
     {"/6997", R"({"id": V})"},
     {"/2006", R"({"protocol": V})"},
+    {"/6019", R"({"cnt": V, "area": [], "chnid": [1]})"},
+    {"/6019", R"({"cnt": 1, "num": 1, "area": [{"area_id": V}], "chnid": [1]})"},
+    {"/6019", R"({"cnt": 1, "mosaicNum": V, "area": [], "chnid": [1]})"},
     // Numbers other than the channel that the stored rows or the core take.
     {"/2003", R"({"id": 1, "name": "pwn", "enable": 1, "camProtocol": 7, "transmitProtocol": 0, "syncTime": V})"},
     {"/2004", R"({"id": 1, "name": "pwn", "enable": 1, "camProtocol": 0, "ipAddr": "h", "managePort": V,

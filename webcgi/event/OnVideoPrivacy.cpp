@@ -110,17 +110,22 @@ void on_set_privacy_mask(char *data)
         return;
     json_object *o = req.get();
 
+    // Every number must be a JSON integer: a request with another value sends nothing.
     ipc_privacy_mask_set rec;
     std::memset(&rec, 0, sizeof rec);
     ipc_privacy_mask_info &m = rec.info;
-    m.enable = qv_json_get_int(o, "enable");
-    m.cgiSdkFlag = qv_json_get_int(o, "cgiSdkFlag");
-    m.num = qv_json_get_int(o, "num");
-    m.areaEnable = qv_json_get_int(o, "areaMaskEnable");
-    m.mosaicSupport = qv_json_get_int(o, "mosaicSupport");
-    m.mosaicNum = qv_json_get_int(o, "mosaicNum");
-    if (json_object *del = qv_json_get(o, "delMask"))
-        m.del_mask = static_cast<uint64_t>(static_cast<int64_t>(json_object_get_int(del)));
+    if (cgi_fields_from_json(kPrivacyMaskSetFields, o, &m) != 0)
+        return;
+    if (json_object *del = qv_json_get(o, "delMask")) {
+        int32_t bits;
+        if (cgi_json_int_in(del, INT32_MIN, INT32_MAX, &bits) != 0)
+            return;
+        // A 32-bit word from the page; -1 clears every mask.
+        m.del_mask = static_cast<uint64_t>(static_cast<int64_t>(bits));
+    }
+    int32_t cnt;
+    if (cgi_json_int_in(qv_json_get(o, "cnt"), INT32_MIN, INT32_MAX, &cnt) != 0)
+        return;
 
     // Masks and mosaics share the camera's slots.
     int64_t n = static_cast<int64_t>(m.num) + m.mosaicNum;
@@ -129,23 +134,12 @@ void on_set_privacy_mask(char *data)
     json_object *areas = qv_json_get(o, "area");
     for (int64_t i = 0; i < n; i++) {
         json_object *a = qv_json_array_get(areas, static_cast<size_t>(i));
-        if (!a)
-            continue;
-        ipc_mask_area &slot = m.area[i];
-        slot.area_id = qv_json_get_int(a, "area_id");
-        slot.enable = qv_json_get_int(a, "enable");
-        slot.start_x = qv_json_get_int(a, "start_x");
-        slot.start_y = qv_json_get_int(a, "start_y");
-        slot.area_width = qv_json_get_int(a, "area_width");
-        slot.area_height = qv_json_get_int(a, "area_height");
-        slot.fill_color = qv_json_get_int(a, "fill_color");
-        slot.ratio = qv_json_get_int(a, "ratio");
-        qv_copy_text(slot.name, qv_json_get_string(a, "name"));
+        if (a && cgi_fields_from_json(kMaskAreaFields, a, &m.area[i]) != 0)
+            return;
     }
 
     std::memset(rec.chn, '0', QV_MAX_CHANNELS);
     json_object *chns = qv_json_get(o, "chnid");
-    int cnt = qv_json_get_int(o, "cnt");
     size_t len = qv_json_array_len(chns);
     for (size_t i = 0; cnt > 0 && i < static_cast<size_t>(cnt) && i < len; i++) {
         // Only a JSON integer names a channel; anything else is passed over like one out of range.

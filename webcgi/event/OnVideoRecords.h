@@ -286,5 +286,29 @@ constexpr cgi_field kVolumeDetectFieldList[] = {
 };
 constexpr cgi_field_map kVolumeDetectFields = cgi_fields(kVolumeDetectFieldList, sizeof(ipc_volumedetect_info));
 
+// "/6019": the masks' settings and each of their areas (absent keys stay 0).
+constexpr cgi_field kPrivacyMaskSetFieldList[] = {
+    CGI_INT(ipc_privacy_mask_info, enable, "enable", 0),
+    CGI_INT(ipc_privacy_mask_info, cgiSdkFlag, "cgiSdkFlag", 0),
+    CGI_INT(ipc_privacy_mask_info, num, "num", 0),
+    CGI_INT(ipc_privacy_mask_info, areaEnable, "areaMaskEnable", 0),
+    CGI_INT(ipc_privacy_mask_info, mosaicSupport, "mosaicSupport", 0),
+    CGI_INT(ipc_privacy_mask_info, mosaicNum, "mosaicNum", 0),
+};
+constexpr cgi_field_map kPrivacyMaskSetFields = cgi_fields(kPrivacyMaskSetFieldList, sizeof(ipc_privacy_mask_info));
+
+constexpr cgi_field kMaskAreaFieldList[] = {
+    CGI_INT(ipc_mask_area, area_id, "area_id", 0),
+    CGI_INT(ipc_mask_area, enable, "enable", 0),
+    CGI_INT(ipc_mask_area, start_x, "start_x", 0),
+    CGI_INT(ipc_mask_area, start_y, "start_y", 0),
+    CGI_INT(ipc_mask_area, area_width, "area_width", 0),
+    CGI_INT(ipc_mask_area, area_height, "area_height", 0),
+    CGI_INT(ipc_mask_area, fill_color, "fill_color", 0),
+    CGI_INT(ipc_mask_area, ratio, "ratio", 0),
+    CGI_TEXT(ipc_mask_area, name, "name", 0),
+};
+constexpr cgi_field_map kMaskAreaFields = cgi_fields(kMaskAreaFieldList, sizeof(ipc_mask_area));
+
 #undef VIDEO_CAMERA_EVENT_HEAD
 #undef VIDEO_CAMERA_EVENT_TAIL
