@@ -4,15 +4,7 @@
 
 namespace {
 
-void on_probe_cb(int count, const void *payload)
-{
-    probe_rec rec;
-    if (!cgi_first_record(count, payload, &rec))
-        return;
-    JsonPtr obj(json_object_new_object());
-    cgi_fields_to_json(kProbeFields, &rec, obj.get());
-    cgi_answer_json_done(obj.get(), 1);
-}
+void on_probe_cb(int count, const void *payload) { cgi_answer_first_record<probe_rec>(count, payload, kProbeFields); }
 
 const WebResEntry kProbeWebRes[] = {
     CGI_RELAY("/probe", web_right::any_session, on_probe_ipc_callback, .code = REQ_PROBE_SET,

@@ -52,17 +52,6 @@ void query_camera(char *data, int code)
     cgi_core_query_channel(on_video_ipc_callback, code, chn, CGI_ANSWER_JSON);
 }
 
-template <class Rec>
-void answer_camera_event(int count, const void *payload, const cgi_field_map &fields)
-{
-    Rec rec;
-    if (!cgi_first_record(count, payload, &rec))
-        return;
-    JsonPtr obj(json_object_new_object());
-    cgi_fields_to_json(fields, &rec, obj.get());
-    cgi_answer_json_done(obj.get(), 1);
-}
-
 // The detection type lives in the camera only.
 ipc_cameraio_set cameraio_part(const ipc_cameraio_info &r) { return {r.camId, r.enable, r.type}; }
 
@@ -84,12 +73,12 @@ void on_get_volumedetect_info(char *data) { query_camera(data, REQ_CAMERA_VOLUME
 
 void on_get_cameraio_info_cb(int count, const void *payload)
 {
-    answer_camera_event<ipc_cameraio_info>(count, payload, kCameraIoFields);
+    cgi_answer_first_record<ipc_cameraio_info>(count, payload, kCameraIoFields);
 }
 
 void on_get_volumedetect_info_cb(int count, const void *payload)
 {
-    answer_camera_event<ipc_volumedetect_info>(count, payload, kVolumeDetectFields);
+    cgi_answer_first_record<ipc_volumedetect_info>(count, payload, kVolumeDetectFields);
 }
 
 void on_set_cameraio_info(char *data)

@@ -145,3 +145,16 @@ inline bool cgi_first_record(int count, const void *payload, T *rec)
     cgi_record_at(payload, 0, rec);
     return true;
 }
+
+// For decoders: the first record answered as the JSON object of its field map; nothing when
+// none arrived (the flag stays, so the waiting handler gives its error answer).
+template <class T>
+inline void cgi_answer_first_record(int count, const void *payload, const cgi_field_map &map)
+{
+    T rec;
+    if (!cgi_first_record(count, payload, &rec))
+        return;
+    JsonPtr obj(json_object_new_object());
+    cgi_fields_to_json(map, &rec, obj.get());
+    cgi_answer_json_done(obj.get(), 1);
+}
