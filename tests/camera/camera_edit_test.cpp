@@ -321,6 +321,7 @@ TEST_F(CameraE2E, FailedWritesAreNotAnsweredAsSuccess)
 TEST_F(CameraE2E, AFailedStepOfAChangeLeavesEveryRow)
 {
     ASSERT_EQ(call_text("/2004", kAdd), "OK");
+    expect_op_log(requests(), CAMERA_LOG_SUB_ADD, CAMERA_LOG_PARAM_ADD, 2);
     privacy_mask mask;
     std::memset(&mask, 0, sizeof mask);
     mask.id = 2;

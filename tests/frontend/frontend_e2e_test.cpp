@@ -408,19 +408,19 @@ TEST_F(FrontEnd, HandlerProgramsRunOnlyAsStubsOfTheRoot)
     EXPECT_EQ(get("/run", target).out, kText + "-1 -1 -1 ");
     EXPECT_FALSE(std::filesystem::exists(target)) << "a host program ran";
     EXPECT_EQ(command_log(root), (std::vector<std::string>{"nostub touch " + root.dir + "/touched\\x20file",
-                                                           "nostub reboot -f", "nostub /usr/bin/uname -a"}));
+                                                           "nostub true -f", "nostub /usr/bin/uname -a"}));
 
     provide_recording_stub(root, "touch", 0);
-    provide_recording_stub(root, "reboot", 3);
+    provide_recording_stub(root, "true", 3);
     provide_stub(root, "uname", "echo stubbed \"$@\"");
     EXPECT_EQ(get("/run", target).out, kText + "0 -1 0 stubbed -a\n");
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(stub_arguments(root, "touch"), (std::vector<std::string>{target}));
-    EXPECT_EQ(stub_arguments(root, "reboot"), (std::vector<std::string>{"-f"}));
+    EXPECT_EQ(stub_arguments(root, "true"), (std::vector<std::string>{"-f"}));
     std::vector<std::string> log = command_log(root);
     ASSERT_EQ(log.size(), 6u);
     EXPECT_EQ(log[3], "run touch " + root.dir + "/touched\\x20file");
-    EXPECT_EQ(log[4], "run reboot -f");
+    EXPECT_EQ(log[4], "run true -f");
 }
 
 TEST_F(FrontEnd, DebugLogLinesAreWholeAndFormatted)

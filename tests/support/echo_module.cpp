@@ -73,7 +73,7 @@ void echo_run(char *data)
     std::string out;
     const char *const capture[] = {"/usr/bin/uname", "-a", nullptr};
     int rc = qv_run(argv);
-    int src = web_system("reboot -f");
+    int src = web_system("true -f");
     int crc = qv_run_capture(capture, &out);
     cgi_writeback_webserver(CGI_ANSWER_TEXT,
                             (std::to_string(rc) + " " + std::to_string(src) + " " + std::to_string(crc) + " " + out).c_str());
