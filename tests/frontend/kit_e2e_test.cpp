@@ -10,7 +10,11 @@
 #include "webcgi/camera/CameraRecords.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/camera/ptz/Ptz.h"
 #include "webcgi/frontend/answer.h"
+#include "webcgi/storage/disk/Storage.h"
+#include "webcgi/storage/record/Record.h"
+#include "webcgi/system/network/network.h"
 
 namespace {
 
@@ -50,12 +54,13 @@ TEST_F(Kit, EveryWaitedResourceAnswersItsSilenceOnNoOrAShortAnswer)
 {
     std::vector<WaitedCase> cases = hand_written_waits();
     size_t relays = 0;
-    for (const cgi_module *m : {&camera_module, &video_module})
+    for (const cgi_module *m : {&camera_module, &ptz_module, &video_module, &record_module, &storage_module,
+                                &network_module})
         for (const WaitedCase &c : waited_relays(*m)) {
             cases.push_back(c);
             relays++;
         }
-    EXPECT_GE(relays, 4u) << "the video queries are relay rows";
+    EXPECT_GE(relays, 6u) << "the video queries and the record and storage relays";
     for (const WaitedCase &c : cases)
         expect_silence_answers(*this, c);
 }

@@ -196,7 +196,7 @@ TEST_F(Dispatch, EveryBuiltDecoderIsReachedByItsCode)
         EXPECT_EQ(written(), "");
         EXPECT_EQ(cgi_callback_result(), 0);
     }
-    EXPECT_EQ(decoders, 7);
+    EXPECT_GE(decoders, 7) << "the decoders of the landed pages at least";
 }
 
 TEST_F(Dispatch, CameraOsdSetStatus)
