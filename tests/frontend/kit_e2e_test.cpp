@@ -14,6 +14,7 @@
 #include "webcgi/frontend/answer.h"
 #include "webcgi/storage/disk/Storage.h"
 #include "webcgi/storage/record/Record.h"
+#include "webcgi/system/OnSystem.h"
 #include "webcgi/system/network/network.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST_F(Kit, EveryWaitedResourceAnswersItsSilenceOnNoOrAShortAnswer)
     std::vector<WaitedCase> cases = hand_written_waits();
     size_t relays = 0;
     for (const cgi_module *m : {&camera_module, &ptz_module, &video_module, &record_module, &storage_module,
-                                &network_module})
+                                &network_module, &system_module})
         for (const WaitedCase &c : waited_relays(*m)) {
             cases.push_back(c);
             relays++;
