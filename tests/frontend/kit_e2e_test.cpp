@@ -9,6 +9,7 @@
 #include "webcgi/camera/Camera.h"
 #include "webcgi/camera/CameraRecords.h"
 #include "webcgi/event/OnVideo.h"
+#include "webcgi/event/alarm/Alarm.h"
 #include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/camera/ptz/Ptz.h"
 #include "webcgi/frontend/answer.h"
@@ -56,7 +57,7 @@ TEST_F(Kit, EveryWaitedResourceAnswersItsSilenceOnNoOrAShortAnswer)
     std::vector<WaitedCase> cases = hand_written_waits();
     size_t relays = 0;
     for (const cgi_module *m : {&camera_module, &ptz_module, &video_module, &record_module, &storage_module,
-                                &network_module, &system_module})
+                                &network_module, &system_module, &alarm_module})
         for (const WaitedCase &c : waited_relays(*m)) {
             cases.push_back(c);
             relays++;
