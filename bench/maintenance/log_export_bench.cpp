@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/paths.h"
+#include "common/op_log.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_system.h"
 #include "tests/support/cgi_runner.h"

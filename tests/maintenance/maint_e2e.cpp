@@ -1,5 +1,7 @@
 #include "tests/maintenance/maint_e2e.h"
 
+#include "tests/support/sim_programs.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +30,14 @@ void MaintE2E::SetUp()
     for (const char *f : {"/tmp/tool.argv", "/tmp/tool.umask", "/tmp/.export_down_file", "/tmp/import_fails",
                           qvpath::kCoreRunning, qvpath::kLogExportMarker})
         ::unlink(root->path(f).c_str());
-    put_file(qvpath::kProfileTool, kProfileToolStub, 0755);
+    put_program(qvpath::kProfileTool, kProfileToolStub);
+}
+
+void MaintE2E::put_program(const std::string &device_path, const std::string &script)
+{
+    // provide_stub adds its own first line.
+    std::string body = script.rfind("#!/bin/sh\n", 0) == 0 ? script.substr(10) : script;
+    provide_stub(*root, std::filesystem::path(device_path).filename().string(), body);
 }
 
 void MaintE2E::put_file(const std::string &device_path, const std::string &bytes, int mode)

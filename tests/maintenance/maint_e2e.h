@@ -16,6 +16,8 @@ protected:
     void SetUp() override;
     // Writes a file under the root (folders made), mode given.
     void put_file(const std::string &device_path, const std::string &bytes, int mode = 0644);
+    // The stub the simulation runs for the program at device_path (tests/support/sim_programs.h).
+    void put_program(const std::string &device_path, const std::string &script);
     bool exists(const std::string &device_path);
     std::string slurp(const std::string &device_path);
     // The codes of every request so far, in arrival order.
@@ -24,11 +26,7 @@ protected:
     std::string db_dump();
 };
 
-template <class T>
-std::string bytes_of(const T &rec)
-{
-    return std::string(reinterpret_cast<const char *>(&rec), sizeof rec);
-}
+// bytes_of(record): the shared fixture's record builder (tests/support/web_e2e.h).
 
 // The profile tool's stub: records its argv and umask; "-e DIR" writes a profile and the
 // marker, "-i FILE" succeeds unless the file "/tmp/import_fails" exists, in which case it

@@ -133,15 +133,14 @@ TEST_F(Maint, FailingImportPutsEveryRowBack)
 
 TEST_F(Maint, ExportFailureAnswersTheTextError)
 {
-    put_file(qvpath::kProfileTool, "#!/bin/sh\nexit 1\n", 0755);
+    put_program(qvpath::kProfileTool, "#!/bin/sh\nexit 1\n");
     expect_text(post("/1007", ""), "CGI ERROR");
     EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(Maint, SystemInformationFromTheRecordAndParameters)
 {
-    put_file(qvpath::kUptimeTool, "#!/bin/sh\necho ' 12:00:01 up 3 days,  4:05,  2 users,  load average: 0.00'\n",
-             0755);
+    put_program(qvpath::kUptimeTool, "#!/bin/sh\necho ' 12:00:01 up 3 days,  4:05,  2 users,  load average: 0.00'\n");
     device_info d{};
     d.device_id = 9;
     d.cameras = 16;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/record.h"
+#include "common/op_log.h"
 #include "platform/qvdb/qvdb_playback.h"
 #include "webcgi/frontend/answer.h"
 
