@@ -44,8 +44,4 @@ inline std::string text_at(const fc_request &r, size_t off, size_t n)
     return std::string(p, strnlen(p, n));
 }
 
-template <class T>
-std::string bytes_of(const T &rec)
-{
-    return std::string(reinterpret_cast<const char *>(&rec), sizeof rec);
-}
+// bytes_of(record): the shared fixture's record builder (tests/support/web_e2e.h).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
 
 namespace {

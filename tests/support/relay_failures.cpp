@@ -81,6 +81,9 @@ void expect_silence_answers(WebE2E &t, const WaitedCase &c)
     expect_silence(run());
     EXPECT_EQ(t.requests(c.code).size(), before + 1) << "no answer";
     ASSERT_GT(c.record_size, 0u) << "request " << c.code << " has no answer row";
+    // An answer read by its byte count has no short form.
+    if (c.record_size == CGI_BYTES)
+        return;
     t.answer_next(c.code, std::string(c.record_size - 1, '\0'));
     if (c.empty_list.empty())
         expect_silence(run());

@@ -29,5 +29,6 @@ std::vector<WaitedCase> waited_relays(const cgi_module &m);
 void expect_json_error(const CgiAnswer &a);
 
 // The request of c answered by nothing, then by one byte less than a record: the silence
-// answer (or the empty list) and exactly one request sent each time.
+// answer (or the empty list) and exactly one request sent each time. An answer read by its
+// byte count (CGI_BYTES) is only tried without answer.
 void expect_silence_answers(WebE2E &t, const WaitedCase &c);

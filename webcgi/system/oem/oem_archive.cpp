@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "webcgi/frontend/answer.h"
+#include "webcgi/frontend/cgi_log.h"
 #include "webcgi/system/OnSystemMaint.h"
 
 bool oem_entry_name_ok(const char *name)
