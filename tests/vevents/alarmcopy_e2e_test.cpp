@@ -4,6 +4,7 @@
 #include "platform/qvdb/qvdb_alarm.h"
 #include "tests/vevents/vevents_e2e.h"
 #include "webcgi/event/OnVideo.h"
+#include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/event/alarm/AlarmRecords.h"
 #include "webcgi/frontend/event_db.h"
 

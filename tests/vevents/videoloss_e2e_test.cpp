@@ -4,6 +4,7 @@
 #include "platform/qvdb/qvdb_videoloss.h"
 #include "tests/vevents/vevents_e2e.h"
 #include "webcgi/event/OnVideo.h"
+#include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/event_action.h"
 #include "webcgi/frontend/event_db.h"
