@@ -77,9 +77,10 @@ int qv_hook_program(const char *const argv[], std::string *path)
     std::string name = slash ? slash + 1 : argv[0];
     std::string stub = root + "/sim/bin/" + name;
     bool found = !name.empty() && name != "." && name != ".." && ::access(stub.c_str(), X_OK) == 0;
-    log_command(root, argv, found);
-    if (!found)
+    if (!found) {
+        log_command(root, argv, false);
         return -1;
+    }
     *path = stub;
     return 0;
 }

@@ -417,10 +417,7 @@ TEST_F(FrontEnd, HandlerProgramsRunOnlyAsStubsOfTheRoot)
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(stub_arguments(root, "touch"), (std::vector<std::string>{target}));
     EXPECT_EQ(stub_arguments(root, "true"), (std::vector<std::string>{"-f"}));
-    std::vector<std::string> log = command_log(root);
-    ASSERT_EQ(log.size(), 6u);
-    EXPECT_EQ(log[3], "run touch " + root.dir + "/touched\\x20file");
-    EXPECT_EQ(log[4], "run true -f");
+    EXPECT_EQ(command_log(root).size(), 3u) << "calls that found their stub are not logged";
 }
 
 TEST_F(FrontEnd, DebugLogLinesAreWholeAndFormatted)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <fstream>
+
+#include "tests/support/sim_programs.h"
 #include <string>
 
 #include "tests/support/test_root.h"
@@ -19,12 +21,14 @@ inline void sim_mkdirs(const TestRoot &root, const std::string &dev)
             mkdir(real.substr(0, i).c_str(), 0755);
 }
 
-// Writes an executable shell stub at a device path under the root.
+// Writes an executable shell stub at a device path under the root, and where the
+// simulation runs it (<root>/sim/bin/<name>, tests/support/sim_programs.h).
 inline void sim_stub(const TestRoot &root, const std::string &dev, const std::string &body)
 {
     std::string real = root.path(dev);
     std::ofstream(real) << "#!/bin/sh\n" << body;
     chmod(real.c_str(), 0755);
+    provide_stub(root, dev.substr(dev.rfind('/') + 1), body);
 }
 
 inline std::string le32_bytes(int32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); }

@@ -14,7 +14,7 @@ void provide_stub(const TestRoot &root, const std::string &name, const std::stri
 void provide_recording_stub(const TestRoot &root, const std::string &name, int status = 0);
 // The arguments the recording stub of name was given (empty when it never ran).
 std::vector<std::string> stub_arguments(const TestRoot &root, const std::string &name);
-// The command log's lines: "run ARGS" for a call that found its stub, "nostub ARGS" for one
-// that did not (arguments separated by blanks; blanks, backslashes and control bytes in an
-// argument written as \xHH).
+// The command log's lines: "nostub ARGS" for each call that found no stub (arguments
+// separated by blanks; blanks, backslashes and control bytes in an argument written as \xHH).
+// Stubs may append lines of their own.
 std::vector<std::string> command_log(const TestRoot &root);

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "platform/qvdb/qvdb_camevents.h"
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 #include "webcgi/camera/events/camera_events.h"
 #include "webcgi/event/EventAction.h"
 

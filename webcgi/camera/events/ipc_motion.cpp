@@ -4,7 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 #include "webcgi/camera/events/camera_events.h"
 #include "webcgi/frontend/event_action.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/record.h"
 #include "common/op_log.h"
+#include "common/record.h"
 #include "platform/qvdb/qvdb_playback.h"
 #include "webcgi/frontend/answer.h"
 
