@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "common/record.h"
-#include "webcgi/camera/camera.h"
+#include "webcgi/camera/Camera.h"
+#include "webcgi/camera/CameraHandlers.h"
 #include "webcgi/frontend/schedule.h"
 
 #define REQ_CAMERA_WATERMARK_GET 1213
