@@ -49,8 +49,8 @@ protected:
     void mkdirs(const std::string &dev) { sim_mkdirs(*root, dev); }
     std::string log()
     {
-        // The stubs run detached: give them a moment to write.
-        for (int i = 0; i < 200; i++) {
+        // The stubs run detached: give them a moment to write (a loaded machine may need seconds).
+        for (int i = 0; i < 1000; i++) {
             std::string l = qv_slurp(root->path("/sim/commands.log"));
             if (l.find("---") != std::string::npos && l.find("tracewarden") != std::string::npos)
                 return l;
