@@ -15,8 +15,8 @@ using VideoFrame = VideoE2E;
 
 TEST_F(VideoFrame, LaterPathsAreNotRegistered)
 {
-    // Fisheye settings: no handler yet, so no output at all.
-    for (const char *path : {"/6131", "/6196"}) {
+    // Regional people counting: no handler yet, so no output at all.
+    for (const char *path : {"/6096", "/6097"}) {
         SCOPED_TRACE(path);
         expect_silent(get(path, "1"));
         expect_silent(post(path, R"({"id": 1, "chnid": 1})"));
