@@ -13,9 +13,11 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_anpr.h"
 #include "platform/qvdb/qvdb_camevents.h"
+#include "platform/qvdb/qvdb_videoloss.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/alarm/Alarm.h"
+#include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/event_db.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -606,6 +608,51 @@ const event_action_source kFaceActions = {
     action_notice::none,
     0,
     nullptr,
+};
+
+// ---- Video loss of a channel: the video_lost_info row ----
+
+// The page copies and notifies itself (its copy list lies outside the action object), and
+// stores its own enable words once the row changed.
+const event_action_source kVideoLossActions = {
+    "video_loss",
+    sizeof(video_lost_info),
+    action_row_layout{
+        static_cast<int16_t>(offsetof(video_lost_info, id)),
+        -1,
+        -1,
+        {static_cast<int16_t>(offsetof(video_lost_info, tri_chn_alarms[0])),
+         static_cast<int16_t>(offsetof(video_lost_info, tri_chn_alarms[1]))},
+        -1,
+        static_cast<int16_t>(offsetof(video_lost_info, enable)),
+        static_cast<int16_t>(offsetof(video_lost_info, tri_alarms)),
+        static_cast<int16_t>(offsetof(video_lost_info, interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, audio_id)),
+        static_cast<int16_t>(offsetof(video_lost_info, email_interval)),
+        -1,
+        static_cast<int16_t>(offsetof(video_lost_info, ptz_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, alarmout_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, white_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, warning_light_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, http_notification_interval)),
+    },
+    kActionAllKeys,
+    "chnid",
+    QVDB_VIDEO_LOSS_CHANNELS - 1,
+    {nullptr, QVDB_VIDEOLOSS_AUDIBLE_SCHE, QVDB_VIDEOLOSS_EMAIL_SCHE, QVDB_VIDEOLOSS_PTZ_SCHE},
+    "videoloss_whiteled_esche",
+    "video_loss_white_led_params",
+    "videoloss_warning_light_esche",
+    "video_loss_warning_light_params",
+    "videoloss_http_notification_sche",
+    "videoloss_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_VIDEO_LOSS,
+    action_copy::none,
+    action_notice::none,
+    REQ_VIDEO_LOSS_MASK_CHANGED,
+    on_video_ipc_callback,
 };
 
 int event_action_table(const char *pattern, int sub, char (&out)[64])

@@ -12,6 +12,7 @@
 #include "webcgi/event/analytics/VcaHandlers.h"
 #include "webcgi/event/fisheye/Fisheye.h"
 #include "webcgi/event/analytics/VcaRecords.h"
+#include "webcgi/event/lossactions/VideoLossActions.h"
 #include "webcgi/event/lpr/LprHandlers.h"
 #include "webcgi/event/vca2/Vca2.h"
 #include "webcgi/event/videoloss/EventPages.h"
@@ -129,6 +130,8 @@ const WebResEntry kVideoWebRes[] = {
     {"/6184", on_set_anpr_add_lpr_plate, web_right::smart_analysis},
     {"/6185", on_set_anpr_update_lpr_plate, web_right::smart_analysis},
     {"/6186", on_get_anpr_support_anpr, web_right::smart_analysis},
+    {"/6094", on_get_videoloss_info, web_right::event},
+    {"/6095", on_set_videoloss_info, web_right::event},
     {"/6189", on_get_ipc_zoom_state, web_right::smart_analysis},
     {"/6190", on_get_ipc_anpr_wildcards, web_right::smart_analysis},
     {"/6191", on_set_ipc_anpr_wildcards, web_right::smart_analysis},
