@@ -13,6 +13,7 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_anpr.h"
 #include "platform/qvdb/qvdb_camevents.h"
+#include "platform/qvdb/qvdb_regional.h"
 #include "platform/qvdb/qvdb_videoloss.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
@@ -653,6 +654,27 @@ const event_action_source kVideoLossActions = {
     action_notice::none,
     REQ_VIDEO_LOSS_MASK_CHANGED,
     on_video_ipc_callback,
+};
+
+// ---- Regional people counting: region 0..3 of a channel ----
+
+// Region 0's tables carry no number, the others theirs; the sub is the region. The page
+// copies itself and its camera request is the only notice.
+#define REGIONAL_PCNT_SOURCE(P)                                                                                     \
+    {                                                                                                                \
+        QVDB_KIND_REGIONAL_PCNT, sizeof(event_action_info), action_layout_of<event_action_info>(),                 \
+            kActionAllKeys & ~action_bit(action_key::enable) & ~action_bit(action_key::effective), "chnid", 63,     \
+            {nullptr, P "_audible_sche", P "_email_sche", P "_ptz_sche"}, P "_whiteled_sche", P "_whiteled_params", \
+            P "_warning_light_sche", P "_warning_light_params", P "_http_notification_sche",                        \
+            P "_http_notification_params", "warnLight", "warnLightInfo", EVENT_PTZ_REGIONAL_PCNT, action_copy::none, \
+            action_notice::none, 0, on_video_ipc_callback                                                            \
+    }
+
+const event_action_source kRegionalPcntActions[QVDB_REGIONAL_PCNT_REGIONS] = {
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX0),
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX),
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX),
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX),
 };
 
 int event_action_table(const char *pattern, int sub, char (&out)[64])

@@ -14,6 +14,7 @@
 #include "webcgi/event/analytics/VcaRecords.h"
 #include "webcgi/event/lossactions/VideoLossActions.h"
 #include "webcgi/event/lpr/LprHandlers.h"
+#include "webcgi/event/regional/Regional.h"
 #include "webcgi/event/vca2/Vca2.h"
 #include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/handler.h"
@@ -143,6 +144,8 @@ const WebResEntry kVideoWebRes[] = {
     VIDEO_CAMERA_RECORD("/6196", REQ_FISHEYE_INFO_CHECK, kFisheyeProbeFields),
     VIDEO_CAMERA_RECORD("/6197", REQ_FISHEYE_INFO_SET, kFisheyeProbeSetFields),
     VIDEO_CAMERA_RECORD("/6198", REQ_PRIVACY_EDIT_SET, kPrivacyEditFields),
+    {"/6096", on_cgi_get_ipc_regional_info, web_right::smart_analysis},
+    {"/6097", on_cgi_set_ipc_regional_info, web_right::smart_analysis},
 };
 
 // Every answer the module's waited requests bring back. A decoded answer's size is its
@@ -156,8 +159,8 @@ const cgi_answer kVideoAnswers[] = {
     {6211, sizeof(ipc_vca_settings2), on_get_ipc_vca_settings2_cb},
     {6212, 4, on_video_ok_failed_cb},
     {6215, sizeof(ipc_zoom_state), on_get_ipc_zoom_state_cb},
-    {6220, 28448, nullptr},
-    {6221, 4, nullptr},
+    {6220, sizeof(ipc_regional_pcnt), on_cgi_get_ipc_regional_info_cb},
+    {6221, 4, on_video_res_json_cb},
     {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
     {7503, sizeof(int32_t), on_get_ipc_model_type_cb},
     {8206, sizeof(ipc_motion_map), on_get_motion_map_cb, 0},
