@@ -49,7 +49,8 @@ void on_cgi_check_fisheye_info_cb(int count, const void *payload)
     fisheye_support rec;
     if (!cgi_first_record(count, payload, &rec))
         return;
-    json_object *obj = json_object_new_object();
+    JsonPtr owner(json_object_new_object());
+    json_object *obj = owner.get();
     cgi_put_int(obj, "support", rec.support == 1 ? 1 : 0);
     cgi_put_int(obj, "transfer", rec.transfer);
     cgi_put_int(obj, "install", rec.install);
@@ -63,7 +64,8 @@ void on_video_res_json_cb(int count, const void *payload)
     int32_t result;
     if (!cgi_first_record(count, payload, &result))
         return;
-    json_object *obj = json_object_new_object();
+    JsonPtr owner(json_object_new_object());
+    json_object *obj = owner.get();
     cgi_put_int(obj, "res", result);
     cgi_answer_json_done(obj, 1);
 }

@@ -84,7 +84,8 @@ void on_get_videoloss_info(char *data)
     video_lost_info row;
     std::memset(&row, 0, sizeof row);
     read_video_lost(kDb, &row, chn);
-    json_object *obj = json_object_new_object();
+    JsonPtr owner(json_object_new_object());
+    json_object *obj = owner.get();
     event_action_answer(action_answer_ctx{&kVideoLossActions, 0, chn, &row, nullptr}, kAnswerKeys, obj);
     if (cgi_answer_json(obj) != 0)
         cgi_error_to_webserver(CGI_ANSWER_JSON);

@@ -141,7 +141,8 @@ void on_cgi_get_ipc_regional_info_cb(int count, const void *payload)
     auto rec = std::make_unique<ipc_regional_pcnt>();
     if (!cgi_first_record(count, payload, rec.get()))
         return;
-    json_object *obj = json_object_new_object();
+    JsonPtr owner(json_object_new_object());
+    json_object *obj = owner.get();
     cgi_put_int(obj, "result", rec->result);
     cgi_put_int(obj, "chnid", rec->chnid);
     cgi_put_int(obj, "sensitivity", rec->sensitivity);

@@ -156,7 +156,8 @@ void on_get_ipc_vca_line2_cb(int count, const void *payload)
     ipc_vca_line2 rec;
     if (!cgi_first_record(count, payload, &rec))
         return;
-    json_object *obj = json_object_new_object();
+    JsonPtr owner(json_object_new_object());
+    json_object *obj = owner.get();
     cgi_put_int(obj, "chnid", rec.chnid);
     cgi_put_int(obj, "width", rec.width);
     cgi_put_int(obj, "height", rec.height);
@@ -229,7 +230,8 @@ void on_get_ipc_vca_settings2_cb(int count, const void *payload)
     ipc_vca_settings2 rec;
     if (!cgi_first_record(count, payload, &rec))
         return;
-    json_object *obj = json_object_new_object();
+    JsonPtr owner(json_object_new_object());
+    json_object *obj = owner.get();
     cgi_put_int(obj, "fps", rec.fps);
     cgi_put_int(obj, "mode", rec.mode);
     cgi_put_int(obj, "installation", rec.installation);
