@@ -179,6 +179,35 @@ TEST_F(Regional, ScenarioSetTwoRegionsAndReadThemBack)
     EXPECT_EQ(one_request<int32_t>(requests(), REQ_CAMERA_REGIONAL_PCNT_GET), 6);
 }
 
+TEST_F(Regional, AFullBodyOfFourRegionsArrivesWhole)
+{
+    // Every period of every day filled, in all six schedules of the four regions.
+    std::string day = "[";
+    for (int i = 0; i < 12; i++)
+        day += std::string(i ? "," : "") + R"(["00:00","23:59",1])";
+    day += "]";
+    std::string week = "[";
+    for (int d = 0; d < 8; d++)
+        week += (d ? "," : "") + day;
+    week += "]";
+    std::string body = R"({"chnid": 2, "effective": )" + camera_days() + R"(, "action": [)";
+    for (int r = 0; r < 4; r++) {
+        body += r ? "," : "";
+        body += "{";
+        for (const char *k : {"audible", "email", "ptz", "white", "warnLight", "httpSche"})
+            body += std::string(k == std::string("audible") ? "" : ",") + "\"" + k + "\": " + week;
+        body += R"(, "interval": )" + std::to_string(r + 1) + "}";
+    }
+    body += "]}";
+    ASSERT_GT(body.size(), 30719u);
+    answer(REQ_CAMERA_REGIONAL_PCNT_SET, fc_bytes(int32_t{0}));
+    expect_json(post("/6097", body), R"({"res": 0})");
+    EXPECT_EQ(region_row(2, 3).interval, 4);
+    week_schedule s;
+    ASSERT_EQ(read_regional_pcnt_schedule(kDb, REGIONAL_PCNT_HTTP, &s, 2, 3), 0);
+    EXPECT_STREQ(s.schedule_day[7].schedule_item[11].end_time, "23:59");
+}
+
 TEST_F(Regional, CopyAndChannelMasks)
 {
     answer(REQ_CAMERA_REGIONAL_PCNT_SET, fc_bytes(int32_t{-2}));
