@@ -1,4 +1,4 @@
-// The module's table as the CGI program sees it: paths of later work answer nothing.
+// The module's table as the CGI program sees it: paths outside it answer nothing.
 
 #include <sqlite3.h>
 
@@ -13,10 +13,10 @@ namespace {
 
 using VideoFrame = VideoE2E;
 
-TEST_F(VideoFrame, LaterPathsAreNotRegistered)
+TEST_F(VideoFrame, PathsOutsideTheTableAreNotRegistered)
 {
-    // Fisheye settings: no handler yet, so no output at all.
-    for (const char *path : {"/6131", "/6196"}) {
+    // Every path of the module has its handler; numbers between them answer nothing.
+    for (const char *path : {"/6187", "/6188"}) {
         SCOPED_TRACE(path);
         expect_silent(get(path, "1"));
         expect_silent(post(path, R"({"id": 1, "chnid": 1})"));

@@ -70,6 +70,12 @@ const std::set<std::string> kBuiltPaths = {
     "/6165", "/6166", "/6160", "/6161", "/6162", "/6163", "/6164", "/6125", "/6126", "/6127",
     "/6128", "/6129", "/6167", "/6168", "/6169", "/6170", "/6174", "/6175", "/6176", "/6177",
     "/6178",
+    // Video loss with all its actions, analytics of the second form, fisheye settings,
+    // privacy-mask edit.
+    "/6094", "/6095",
+    "/6192", "/6193", "/6194", "/6195", "/6131", "/6196", "/6197", "/6198",
+    // Regional people counting.
+    "/6096", "/6097",
 };
 
 TEST(VideoTable, RegistersEachBuiltPathOnceInTableOrder)

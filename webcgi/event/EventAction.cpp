@@ -13,9 +13,12 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_anpr.h"
 #include "platform/qvdb/qvdb_camevents.h"
+#include "platform/qvdb/qvdb_regional.h"
+#include "platform/qvdb/qvdb_videoloss.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/alarm/Alarm.h"
+#include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/event_db.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -606,6 +609,72 @@ const event_action_source kFaceActions = {
     action_notice::none,
     0,
     nullptr,
+};
+
+// ---- Video loss of a channel: the video_lost_info row ----
+
+// The page copies and notifies itself (its copy list lies outside the action object), and
+// stores its own enable words once the row changed.
+const event_action_source kVideoLossActions = {
+    "video_loss",
+    sizeof(video_lost_info),
+    action_row_layout{
+        static_cast<int16_t>(offsetof(video_lost_info, id)),
+        -1,
+        -1,
+        {static_cast<int16_t>(offsetof(video_lost_info, tri_chn_alarms[0])),
+         static_cast<int16_t>(offsetof(video_lost_info, tri_chn_alarms[1]))},
+        -1,
+        static_cast<int16_t>(offsetof(video_lost_info, enable)),
+        static_cast<int16_t>(offsetof(video_lost_info, tri_alarms)),
+        static_cast<int16_t>(offsetof(video_lost_info, interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, audio_id)),
+        static_cast<int16_t>(offsetof(video_lost_info, email_interval)),
+        -1,
+        static_cast<int16_t>(offsetof(video_lost_info, ptz_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, alarmout_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, white_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, warning_light_interval)),
+        static_cast<int16_t>(offsetof(video_lost_info, http_notification_interval)),
+    },
+    kActionAllKeys,
+    "chnid",
+    QVDB_VIDEO_LOSS_CHANNELS - 1,
+    {nullptr, QVDB_VIDEOLOSS_AUDIBLE_SCHE, QVDB_VIDEOLOSS_EMAIL_SCHE, QVDB_VIDEOLOSS_PTZ_SCHE},
+    "videoloss_whiteled_esche",
+    "video_loss_white_led_params",
+    "videoloss_warning_light_esche",
+    "video_loss_warning_light_params",
+    "videoloss_http_notification_sche",
+    "videoloss_http_notification_params",
+    "warningLight",
+    "warningLightInfo",
+    EVENT_PTZ_VIDEO_LOSS,
+    action_copy::none,
+    action_notice::none,
+    REQ_VIDEO_LOSS_MASK_CHANGED,
+    on_video_ipc_callback,
+};
+
+// ---- Regional people counting: region 0..3 of a channel ----
+
+// Region 0's tables carry no number, the others theirs; the sub is the region. The page
+// copies itself and its camera request is the only notice.
+#define REGIONAL_PCNT_SOURCE(P)                                                                                     \
+    {                                                                                                                \
+        QVDB_KIND_REGIONAL_PCNT, sizeof(event_action_info), action_layout_of<event_action_info>(),                 \
+            kActionAllKeys & ~action_bit(action_key::enable) & ~action_bit(action_key::effective), "chnid", 63,     \
+            {nullptr, P "_audible_sche", P "_email_sche", P "_ptz_sche"}, P "_whiteled_sche", P "_whiteled_params", \
+            P "_warning_light_sche", P "_warning_light_params", P "_http_notification_sche",                        \
+            P "_http_notification_params", "warnLight", "warnLightInfo", EVENT_PTZ_REGIONAL_PCNT, action_copy::none, \
+            action_notice::none, 0, on_video_ipc_callback                                                            \
+    }
+
+const event_action_source kRegionalPcntActions[QVDB_REGIONAL_PCNT_REGIONS] = {
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX0),
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX),
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX),
+    REGIONAL_PCNT_SOURCE(QVDB_REGIONAL_PCNT_PREFIX),
 };
 
 int event_action_table(const char *pattern, int sub, char (&out)[64])

@@ -144,6 +144,10 @@ extern const event_action_source kSmartEventActions;
 // notify once for all they changed, and name the source outside the action object.
 extern const event_action_source kAlarmInActions;
 extern const event_action_source kCameraAlarmInActions;
+// A channel's video loss (the video_lost_info row); its page copies and notifies itself.
+extern const event_action_source kVideoLossActions;
+// Regional people counting, region r at [r] (the sub is the region).
+extern const event_action_source kRegionalPcntActions[4];
 
 // Camera event sources. Their pages send one notice of their own for everything they
 // changed, and strip the keys the sources do not read ("ptzChnId", "ptzType").

@@ -10,8 +10,12 @@
 #include "webcgi/event/OnVideoMotion.h"
 #include "webcgi/event/OnVideoRecords.h"
 #include "webcgi/event/analytics/VcaHandlers.h"
+#include "webcgi/event/fisheye/Fisheye.h"
 #include "webcgi/event/analytics/VcaRecords.h"
+#include "webcgi/event/lossactions/VideoLossActions.h"
 #include "webcgi/event/lpr/LprHandlers.h"
+#include "webcgi/event/regional/Regional.h"
+#include "webcgi/event/vca2/Vca2.h"
 #include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
@@ -24,6 +28,12 @@ namespace {
 #define VIDEO_CAMERA_QUERY(PATH, CODE, REFUSAL)                                                                     \
     CGI_RELAY(PATH, web_right::camera, on_video_ipc_callback, .code = CODE,                            \
               .input = relay_input::chn_json, .key = "id", .refusal = REFUSAL)
+
+// A camera setting built from a JSON request into a record of fields; its decoder answers.
+// A request that does not parse or holds a value of the wrong type gets nothing.
+#define VIDEO_CAMERA_RECORD(PATH, CODE, FIELDS)                                                                     \
+    CGI_RELAY(PATH, web_right::camera, on_video_ipc_callback, .code = CODE, .input = relay_input::record,            \
+              .fields = &FIELDS, .silence = CGI_ANSWER_JSON)
 
 // In the order of the module's full table; a path is added once its handler is built.
 const WebResEntry kVideoWebRes[] = {
@@ -121,9 +131,21 @@ const WebResEntry kVideoWebRes[] = {
     {"/6184", on_set_anpr_add_lpr_plate, web_right::smart_analysis},
     {"/6185", on_set_anpr_update_lpr_plate, web_right::smart_analysis},
     {"/6186", on_get_anpr_support_anpr, web_right::smart_analysis},
+    {"/6094", on_get_videoloss_info, web_right::event},
+    {"/6095", on_set_videoloss_info, web_right::event},
     {"/6189", on_get_ipc_zoom_state, web_right::smart_analysis},
     {"/6190", on_get_ipc_anpr_wildcards, web_right::smart_analysis},
     {"/6191", on_set_ipc_anpr_wildcards, web_right::smart_analysis},
+    {"/6192", on_get_ipc_vca_line2, web_right::smart_analysis},
+    {"/6193", on_set_ipc_vca_line2, web_right::smart_analysis},
+    {"/6194", on_get_ipc_vca_settings2, web_right::smart_analysis},
+    {"/6195", on_set_ipc_vca_settings2, web_right::smart_analysis},
+    VIDEO_CAMERA_RECORD("/6131", REQ_FISHEYE_MODE_SET, kFisheyeModeFields),
+    VIDEO_CAMERA_RECORD("/6196", REQ_FISHEYE_INFO_CHECK, kFisheyeProbeFields),
+    VIDEO_CAMERA_RECORD("/6197", REQ_FISHEYE_INFO_SET, kFisheyeProbeSetFields),
+    VIDEO_CAMERA_RECORD("/6198", REQ_PRIVACY_EDIT_SET, kPrivacyEditFields),
+    {"/6096", on_cgi_get_ipc_regional_info, web_right::smart_analysis},
+    {"/6097", on_cgi_set_ipc_regional_info, web_right::smart_analysis},
 };
 
 // Every answer the module's waited requests bring back. A decoded answer's size is its
@@ -132,13 +154,13 @@ const WebResEntry kVideoWebRes[] = {
 const cgi_answer kVideoAnswers[] = {
     {6207, sizeof(anpr_wildcards), on_get_ipc_anpr_wildcards_cb},
     {6208, sizeof(int32_t), on_set_ipc_anpr_wildcards_cb},
-    {6209, 628, nullptr},
-    {6210, 4, nullptr},
-    {6211, 356, nullptr},
-    {6212, 4, nullptr},
+    {6209, sizeof(ipc_vca_line2), on_get_ipc_vca_line2_cb},
+    {6210, 4, on_video_ok_failed_cb},
+    {6211, sizeof(ipc_vca_settings2), on_get_ipc_vca_settings2_cb},
+    {6212, 4, on_video_ok_failed_cb},
     {6215, sizeof(ipc_zoom_state), on_get_ipc_zoom_state_cb},
-    {6220, 28448, nullptr},
-    {6221, 4, nullptr},
+    {6220, sizeof(ipc_regional_pcnt), on_cgi_get_ipc_regional_info_cb},
+    {6221, 4, on_video_res_json_cb},
     {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
     {7503, sizeof(int32_t), on_get_ipc_model_type_cb},
     {8206, sizeof(ipc_motion_map), on_get_motion_map_cb, 0},
@@ -146,7 +168,7 @@ const cgi_answer kVideoAnswers[] = {
     {8211, sizeof(ipc_osd_config), on_get_osdconfig_cb},
     {8213, sizeof(ipc_cameraio_info), on_get_cameraio_info_cb},
     {8215, sizeof(ipc_volumedetect_info), on_get_volumedetect_info_cb},
-    {8231, 4, nullptr},
+    {8231, 4, on_video_ok_failed_cb},
     {8232, sizeof(fisheye_mode), on_cgi_get_fisheye_mode_cb},
     {8237, sizeof(vca_event_info), on_get_vca_region_cb},
     {8238, sizeof(vca_event_info), on_get_vca_region_cb},
@@ -173,9 +195,9 @@ const cgi_answer kVideoAnswers[] = {
     {8289, sizeof(anpr_settings), on_get_anpr_settings_cb},
     {8290, sizeof(int32_t), on_set_anpr_settings_cb},
     {8293, sizeof(anpr_support_info), on_get_anpr_support_cb},
-    {8353, 4, nullptr},
-    {8373, 20, nullptr},
-    {8374, 4, nullptr},
+    {8353, 4, on_video_res_json_cb},
+    {8373, sizeof(fisheye_support), on_cgi_check_fisheye_info_cb},
+    {8374, 4, on_video_res_json_cb},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "webcgi/event/analytics/VcaBuild.h"
+#include "webcgi/event/vca2/Vca2.h"
 #include "webcgi/frontend/json.h"
 
 namespace {
@@ -30,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t pos[4];
     vca_line_position(text.c_str(), pos);
     vca_people_position(text.c_str(), pos);
+    get_line_position_by_string(1920, 1080, text.c_str(), pos);
+    get_line_position_by_string(-7, INT32_MAX, text.c_str(), pos);
     JsonPtr req(json_tokener_parse(text.c_str()));
     switch (data[0] % 9) {
     case 0: case 1: case 2: case 3: case 4: {
