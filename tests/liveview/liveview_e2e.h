@@ -1,0 +1,50 @@
+#pragma once
+// Live view and download end to end on the shared fixture.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/web_e2e.h"
+#include "webcgi/frontend/answer.h"
+#include "webcgi/storage/playback/PlaybackLiveRecords.h"
+#include "webcgi/storage/playback/PlaybackRecords.h"
+
+template <class T>
+std::string as_payload(const T &rec)
+{
+    return std::string(reinterpret_cast<const char *>(&rec), sizeof rec);
+}
+
+class LiveE2E : public WebE2E {
+protected:
+    std::vector<int> codes()
+    {
+        std::vector<int> out;
+        for (const fc_request &r : requests())
+            out.push_back(r.code);
+        return out;
+    }
+    // A request with further CGI variables.
+    CgiAnswer post_env(const std::string &path, const std::string &body,
+                       std::vector<std::pair<std::string, std::string>> env)
+    {
+        CgiRequest req;
+        req.method = "POST";
+        req.path = path;
+        req.content_type = "application/json";
+        req.body = body;
+        req.cookie = "lang=en; userName=guest; sessionId=" + sid;
+        req.env = std::move(env);
+        req.env.push_back({"QV_SIM_TIME_DIVISOR", "1000"});
+        CgiResult r = run_cgi(*root, req);
+        EXPECT_EQ(r.exit_status, 0) << path;
+        return split_answer(r.out);
+    }
+};
+
+inline void expect_json_error(const CgiAnswer &a)
+{
+    EXPECT_EQ(a.headers, kJsonHeader);
+    EXPECT_EQ(a.body, "{status:\"CGI ERROR\"}");
+}
