@@ -39,12 +39,21 @@ bool busy_marker(void)
 }
 
 // A page time "%Y-%m-%dT%H:%M:%SZ" as local time, normalised; the seconds since the epoch.
+// Read field by field rather than with strptime, which refuses the hour 24 the pages send
+// for the end of a day: mktime carries it into the next day.
 int64_t read_web_time(const char *text, struct tm *tm)
 {
     char buf[32];
     qv_copy_text(buf, text ? text : "");
     std::memset(tm, 0, sizeof *tm);
-    strptime(buf, "%Y-%m-%dT%H:%M:%SZ", tm);
+    int v[6] = {1900, 1, 0, 0, 0, 0};
+    std::sscanf(buf, "%4d-%2d-%2dT%2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    tm->tm_year = v[0] - 1900;
+    tm->tm_mon = v[1] - 1;
+    tm->tm_mday = v[2];
+    tm->tm_hour = v[3];
+    tm->tm_min = v[4];
+    tm->tm_sec = v[5];
     tm->tm_isdst = -1;
     return static_cast<int64_t>(mktime(tm));
 }
