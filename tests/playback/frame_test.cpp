@@ -163,9 +163,8 @@ TEST_F(Dispatch, NullPayloadsAndCodesOutsideTheTableWriteNothing)
     int32_t v[400] = {};
     for (int code : {6159, 6153, 9011, 8103})
         deliver(code, nullptr, 80);
-    // 8109 has no row; answers of later work have no decoder yet; the not-waited requests
-    // have no row.
-    for (int code : {8109, 6173, 8002, 8500, 8503, 8506, 6160, 6164, 8485, 0})
+    // 8109 has no row; the not-waited requests have no row.
+    for (int code : {8109, 6160, 6164, 8485, 0})
         deliver(code, v, sizeof v);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(cgi_callback_result(), 0);
@@ -175,7 +174,8 @@ TEST_F(Dispatch, AnswersShorterThanOneRecordLeaveTheFlag)
 {
     // The handler answers its own error; only the search decoders answer "NO MATCHES".
     char zeros[4096] = {};
-    for (int code : {6148, 6153, 6162, 6171, 6176, 6177, 8101, 8102, 8103, 8104, 8115, 8116, 8501, 8502, 9011}) {
+    for (int code : {6148, 6153, 6162, 6171, 6176, 6177, 8002, 8101, 8102, 8103, 8104, 8115, 8116, 8500, 8501, 8502,
+                     8503, 8506, 9011}) {
         SCOPED_TRACE(code);
         uint32_t size = cgi_module_answer(playback_module, code)->record_size;
         deliver(code, zeros, size - 1);
