@@ -72,6 +72,9 @@ protected:
             r.replies.push_back(fc_reply{ANS_RECORD_DOWNLOAD, 1, c, 0});
         rule(r);
     }
+    // A download at a smaller time divisor: the writer's idle limit (about 60 s on the
+    // device) must stay above the time the chunks take to arrive, also under sanitizers.
+    CgiAnswer download(const std::string &body) { return post_env("/4013", body, {}, "20"); }
     std::string body(int chn, const char *start, const char *end)
     {
         return R"({"id": )" + std::to_string(chn) + R"(, "streamType": 1, "startTime": ")" + start +
@@ -108,7 +111,7 @@ TEST_F(Download, HeadersFileNamesAndRequestTexts)
         TearDown();
         SetUp();
         stream({end_chunk(DOWNLOAD_PIECE_END)});
-        CgiAnswer a = post("/4013", body(c.chn, c.start, c.end));
+        CgiAnswer a = download(body(c.chn, c.start, c.end));
         EXPECT_EQ(a.headers, std::string("Content-Type:application/octet-stream\r\nContent-Disposition: "
                                          "attachment; filename= ") +
                                  c.name);
@@ -160,7 +163,7 @@ TEST_F(Download, TestSourceFramesComeBackThroughFfprobe)
         std::vector<std::string> frames = make_test_frames(c.codec, 10, dir);
         ASSERT_EQ(frames.size(), 10u);
         stream(recording_chunks(c.codec, frames, c.piece));
-        CgiAnswer a = post("/4013", body(0, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z"));
+        CgiAnswer a = download(body(0, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z"));
         std::string file = dir + "/dl.avi";
         std::ofstream(file, std::ios::binary) << a.body;
         avi_probe p;
@@ -189,7 +192,7 @@ TEST_F(Download, InterruptionEndsTheDownloadWithWhatWasWritten)
     chunks.insert(chunks.begin(), chunk(h, 0, DOWNLOAD_PIECE_MAX + 1, ""));
     chunks.insert(chunks.begin(), "short");
     stream(chunks);
-    CgiAnswer a = post("/4013", body(0, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z"));
+    CgiAnswer a = download(body(0, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z"));
     // At most the four frames before the interruption, each whole.
     size_t found = 0;
     for (int i = 0; i < 6; i++)
@@ -221,7 +224,7 @@ TEST_F(Download, ChannelsTheUserMayNotViewOrPlayBackAreRefused)
     expect_silent(post("/4013", body(0, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z")));
     EXPECT_TRUE(requests().empty());
     stream({end_chunk(DOWNLOAD_PIECE_END)});
-    EXPECT_TRUE(post("/4013", body(1, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z")).complete);
+    EXPECT_TRUE(download(body(1, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z")).complete);
     expect_json_error(post("/4010", R"({"id": 2, "streamType": 0, "streamFrom": 0})"));
     EXPECT_EQ(codes(), (std::vector<int>{REQ_OP_LOG_ADD, REQ_RECORD_DOWNLOAD, REQ_LIVE_START}));
 }

@@ -27,7 +27,7 @@ protected:
     }
     // A request with further CGI variables.
     CgiAnswer post_env(const std::string &path, const std::string &body,
-                       std::vector<std::pair<std::string, std::string>> env)
+                       std::vector<std::pair<std::string, std::string>> env, const char *divisor = "1000")
     {
         CgiRequest req;
         req.method = "POST";
@@ -36,7 +36,7 @@ protected:
         req.body = body;
         req.cookie = "lang=en; userName=guest; sessionId=" + sid;
         req.env = std::move(env);
-        req.env.push_back({"QV_SIM_TIME_DIVISOR", "1000"});
+        req.env.push_back({"QV_SIM_TIME_DIVISOR", divisor});
         CgiResult r = run_cgi(*root, req);
         EXPECT_EQ(r.exit_status, 0) << path;
         return split_answer(r.out);
