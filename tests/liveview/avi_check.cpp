@@ -5,8 +5,49 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/spawn.h"
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/support/test_root.h"
+
+extern char **environ;
+
+namespace {
+
+// The tools run directly: the programs the recorder runs are stubbed under a test root.
+int run_tool(const char *const argv[], std::string *out = nullptr)
+{
+    int fds[2];
+    if (out && pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out) {
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+    }
+    pid_t pid;
+    int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (out) {
+        ::close(fds[1]);
+        out->clear();
+        char buf[65536];
+        ssize_t n;
+        while (rc == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0)
+            out->append(buf, static_cast<size_t>(n));
+        ::close(fds[0]);
+    }
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
 
 std::vector<std::string> make_test_frames(qv_avi_codec codec, int count, const std::string &dir)
 {
@@ -16,7 +57,7 @@ std::vector<std::string> make_test_frames(qv_avi_codec codec, int count, const s
         std::string pattern = dir + "/f%03d.jpg";
         const char *argv[] = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
                               "-frames:v", n.c_str(), "-c:v", "mjpeg", "-f", "image2", pattern.c_str(), nullptr};
-        if (qv_run(argv) != 0)
+        if (run_tool(argv) != 0)
             return {};
         for (int i = 1; i <= count; i++) {
             char name[32];
@@ -29,13 +70,13 @@ std::vector<std::string> make_test_frames(qv_avi_codec codec, int count, const s
     const char *argv[] = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
                           "-frames:v", n.c_str(), "-c:v", "libx264", "-g", "4", "-bf", "0", "-f", "h264",
                           file.c_str(), nullptr};
-    if (qv_run(argv) != 0)
+    if (run_tool(argv) != 0)
         return {};
     std::string data = qv_slurp(file);
     const char *probe[] = {"ffprobe", "-v", "error", "-show_entries", "packet=pos,size", "-of", "csv=p=0",
                            file.c_str(), nullptr};
     std::string out;
-    if (qv_run_capture(probe, &out) != 0)
+    if (run_tool(probe, &out) != 0)
         return {};
     std::istringstream lines(out);
     std::string line;
@@ -68,7 +109,7 @@ bool probe_avi(const std::string &file, avi_probe *out)
                           "stream=codec_name,width,height,nb_read_packets", "-of", "default=nw=1", file.c_str(),
                           nullptr};
     std::string text;
-    if (qv_run_capture(argv, &text) != 0)
+    if (run_tool(argv, &text) != 0)
         return false;
     std::istringstream lines(text);
     std::string line;
@@ -88,7 +129,7 @@ bool probe_avi(const std::string &file, avi_probe *out)
     }
     const char *pk[] = {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of",
                         "csv=p=0", file.c_str(), nullptr};
-    if (qv_run_capture(pk, &text, 1 << 20) != 0)
+    if (run_tool(pk, &text) != 0)
         return false;
     std::istringstream sizes(text);
     while (std::getline(sizes, line))
