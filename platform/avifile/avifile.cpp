@@ -59,37 +59,31 @@ const char *video_fourcc(int32_t codec)
     }
 }
 
-std::string stream_list_video(const qv_avi_frame &f, uint32_t rate)
+// A stream header: type, handler, time base (scale / rate), sample size (0: one frame per
+// chunk), picture size; start, length and buffer size unknown (0).
+std::string stream_header(const char type[5], const char handler[5], uint32_t rate, uint32_t sample_size,
+                          uint16_t width, uint16_t height)
 {
     std::string strh;
-    put_tag(strh, "vids");
-    put_tag(strh, video_fourcc(f.codec));
-    put32(strh, 0);       // flags
-    put32(strh, 0);       // priority, language
-    put32(strh, 0);       // initial frames
+    put_tag(strh, type);
+    put_tag(strh, handler);
+    for (int i = 0; i < 3; i++)
+        put32(strh, 0);   // flags, priority and language, initial frames
     put32(strh, 1);       // scale
-    put32(strh, rate);    // rate: frames per second
-    put32(strh, 0);       // start
-    put32(strh, 0);       // length: unknown
-    put32(strh, 0);       // suggested buffer size
+    put32(strh, rate);
+    for (int i = 0; i < 3; i++)
+        put32(strh, 0);   // start, length, suggested buffer size
     put32(strh, 0xffffffffu); // quality
-    put32(strh, 0);       // sample size
+    put32(strh, sample_size);
     put16(strh, 0);
     put16(strh, 0);
-    put16(strh, static_cast<uint16_t>(f.width));
-    put16(strh, static_cast<uint16_t>(f.height));
-    std::string strf;     // BITMAPINFOHEADER
-    put32(strf, 40);
-    put32(strf, static_cast<uint32_t>(f.width));
-    put32(strf, static_cast<uint32_t>(f.height));
-    put16(strf, 1);
-    put16(strf, 24);
-    put_tag(strf, video_fourcc(f.codec));
-    put32(strf, static_cast<uint32_t>(f.width) * static_cast<uint32_t>(f.height) * 3);
-    put32(strf, 0);
-    put32(strf, 0);
-    put32(strf, 0);
-    put32(strf, 0);
+    put16(strh, width);
+    put16(strh, height);
+    return strh;
+}
+
+std::string stream_list(const std::string &strh, const std::string &strf)
+{
     std::string body;
     put_chunk(body, "strh", strh);
     put_chunk(body, "strf", strf);
@@ -98,24 +92,25 @@ std::string stream_list_video(const qv_avi_frame &f, uint32_t rate)
     return out;
 }
 
+std::string stream_list_video(const qv_avi_frame &f, uint32_t rate)
+{
+    uint16_t w = static_cast<uint16_t>(f.width), h = static_cast<uint16_t>(f.height);
+    std::string strf;     // BITMAPINFOHEADER
+    put32(strf, 40);
+    put32(strf, w);
+    put32(strf, h);
+    put16(strf, 1);
+    put16(strf, 24);
+    put_tag(strf, video_fourcc(f.codec));
+    put32(strf, static_cast<uint32_t>(w) * h * 3);
+    for (int i = 0; i < 4; i++)
+        put32(strf, 0);
+    return stream_list(stream_header("vids", video_fourcc(f.codec), rate, 0, w, h), strf);
+}
+
 // G.711 A-law, 8 kHz mono, one byte per sample.
 std::string stream_list_audio(void)
 {
-    std::string strh;
-    put_tag(strh, "auds");
-    put32(strh, 0);
-    put32(strh, 0);
-    put32(strh, 0);
-    put32(strh, 0);
-    put32(strh, 1);       // scale
-    put32(strh, 8000);    // rate
-    put32(strh, 0);
-    put32(strh, 0);
-    put32(strh, 0);
-    put32(strh, 0xffffffffu);
-    put32(strh, 1);       // sample size
-    put32(strh, 0);
-    put32(strh, 0);
     std::string strf;     // WAVEFORMATEX
     put16(strf, 6);       // A-law
     put16(strf, 1);
@@ -124,12 +119,8 @@ std::string stream_list_audio(void)
     put16(strf, 1);
     put16(strf, 8);
     put16(strf, 0);
-    std::string body;
-    put_chunk(body, "strh", strh);
-    put_chunk(body, "strf", strf);
-    std::string out;
-    put_list(out, "strl", body);
-    return out;
+    std::string none(4, '\0');
+    return stream_list(stream_header("auds", none.c_str(), 8000, 1, 0, 0), strf);
 }
 
 } // namespace

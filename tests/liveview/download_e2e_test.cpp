@@ -22,21 +22,14 @@
 
 namespace {
 
-// One 6173 record: the head and a piece (the rest of the record zero).
 std::string chunk(const qv_avi_frame &h, int index, int len, const std::string &piece)
 {
-    std::string rec(DOWNLOAD_CHUNK_SIZE, '\0');
-    std::memcpy(&rec[0], &h, sizeof h);
-    std::memcpy(&rec[88], &index, 4);
-    std::memcpy(&rec[92], &len, 4);
-    std::memcpy(&rec[96], piece.data(), piece.size());
-    return rec;
+    return download_chunk(&h, index, len, piece);
 }
 
 std::string end_chunk(int len)
 {
-    qv_avi_frame h{};
-    return chunk(h, 0, len, "");
+    return download_end_chunk(len);
 }
 
 // The chunks of a recording: each frame cut into pieces of at most piece_max bytes, then

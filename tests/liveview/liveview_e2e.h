@@ -10,6 +10,25 @@
 #include "webcgi/storage/playback/PlaybackLiveRecords.h"
 #include "webcgi/storage/playback/PlaybackRecords.h"
 
+// One 6173 record: the chunk head (frame header, piece index and length) and the piece, the
+// rest of the record zero.
+inline std::string download_chunk(const void *frame_header, int32_t index, int32_t len, const std::string &piece)
+{
+    std::string rec(DOWNLOAD_CHUNK_SIZE, '\0');
+    if (frame_header)
+        std::memcpy(&rec[0], frame_header, 88);
+    std::memcpy(&rec[88], &index, 4);
+    std::memcpy(&rec[92], &len, 4);
+    std::memcpy(&rec[96], piece.data(), piece.size());
+    return rec;
+}
+
+// The end (-1) or interruption (-2) chunk.
+inline std::string download_end_chunk(int32_t len)
+{
+    return download_chunk(nullptr, 0, len, "");
+}
+
 template <class T>
 std::string as_payload(const T &rec)
 {

@@ -28,18 +28,12 @@ protected:
         r.code = REQ_RECORD_DOWNLOAD;
         const int32_t frame = 600000;
         int frames = static_cast<int>((static_cast<int64_t>(mib) << 20) / frame);
-        std::string rec(DOWNLOAD_CHUNK_SIZE, 'x');
-        std::memset(&rec[0], 0, 96);
-        std::memcpy(&rec[40], &frame, 4);
-        int32_t index = 0;
-        std::memcpy(&rec[88], &index, 4);
-        std::memcpy(&rec[92], &frame, 4);
+        unsigned char frame_header[88] = {};
+        std::memcpy(&frame_header[40], &frame, 4);
+        std::string rec = download_chunk(frame_header, 0, frame, std::string(frame, 'x'));
         for (int i = 0; i < frames; i++)
             r.replies.push_back(fc_reply{ANS_RECORD_DOWNLOAD, 1, rec, 0});
-        std::string end(DOWNLOAD_CHUNK_SIZE, '\0');
-        int32_t minus1 = DOWNLOAD_PIECE_END;
-        std::memcpy(&end[92], &minus1, 4);
-        r.replies.push_back(fc_reply{ANS_RECORD_DOWNLOAD, 1, end, 0});
+        r.replies.push_back(fc_reply{ANS_RECORD_DOWNLOAD, 1, download_end_chunk(DOWNLOAD_PIECE_END), 0});
         rule(r);
 
         std::string body = R"({"id": 0, "streamType": 0, "startTime": "2024-01-05T10:00:00Z",

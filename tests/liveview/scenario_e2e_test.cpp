@@ -23,10 +23,7 @@ TEST_F(LiveScenario, ViewAdjustReadLogAndDownload)
     answer(REQ_EXTERN_PORT_GET, as_payload(extern_port_info{1, 2}));
     fc_rule dl;
     dl.code = REQ_RECORD_DOWNLOAD;
-    std::string end(DOWNLOAD_CHUNK_SIZE, '\0');
-    int32_t minus1 = DOWNLOAD_PIECE_END;
-    std::memcpy(&end[92], &minus1, 4);
-    dl.replies.push_back(fc_reply{ANS_RECORD_DOWNLOAD, 1, end, 0});
+    dl.replies.push_back(fc_reply{ANS_RECORD_DOWNLOAD, 1, download_end_chunk(DOWNLOAD_PIECE_END), 0});
     rule(dl);
 
     CgiAnswer a = post("/4010", R"({"id": 1, "streamType": 0, "streamFrom": 0})");
