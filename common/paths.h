@@ -16,6 +16,8 @@ inline constexpr const char kLoginGuardStore[] = "/var/run/webcgi_login_guard";
 inline constexpr const char kSslDir[] = "/mnt/nand/ssl";
 inline constexpr const char kSslTmpDir[] = "/mnt/nand/ssl/tmp";
 inline constexpr const char kTmpDir[] = "/tmp";
+// Present while a recording download may not start; made outside webcgi.
+inline constexpr const char kPbDownload[] = "/tmp/pbdownload";
 inline constexpr const char kUploadTemplate[] = "/tmp/cgicXXXXXX";
 inline constexpr const char kFirmwareImage[] = "/dev/shm/updateFM.bin";
 inline constexpr const char kCameraFirmwareImage[] = "/dev/shm/updateIPCFM.bin";

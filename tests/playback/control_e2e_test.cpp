@@ -251,14 +251,4 @@ TEST_F(Control, BusyProbe)
     EXPECT_TRUE(reqs[0].payload.empty());
 }
 
-TEST_F(Control, LaterPathsAreNotRegistered)
-{
-    for (const char *path : {"/4010", "/4011", "/3000", "/3001", "/3002", "/4012", "/4013", "/4014", "/4015",
-                             "/4016", "/4017", "/4018", "/4019", "/4021", "/4024", "/4027"}) {
-        SCOPED_TRACE(path);
-        expect_silent(get(path, "1"));
-    }
-    EXPECT_TRUE(requests().empty());
-}
-
 } // namespace

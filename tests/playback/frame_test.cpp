@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,8 +24,7 @@
 
 namespace {
 
-// Every path of the module, in the order of its table. The rows of live view, image
-// parameters, RTSP addresses, channel logs and recording download slot in later.
+// Every path of the module, in the order of its table.
 const char *const kAllPlaybackPaths[] = {
     "/4000", "/4001", "/4002", "/4003", "/4004", "/4005", "/4006", "/4007", "/4008", "/4009", "/4010",
     "/4011", "/3000", "/3001", "/3002", "/4012", "/4013", "/4014", "/4015", "/4016", "/4017", "/4018",
@@ -33,10 +33,12 @@ const char *const kAllPlaybackPaths[] = {
 constexpr size_t kAllCount = sizeof kAllPlaybackPaths / sizeof kAllPlaybackPaths[0];
 static_assert(kAllCount == 33);
 
-const std::set<std::string> kBuiltPaths = {
-    "/3004", "/4000", "/4023", "/4001", "/4020", "/4025", "/4026", "/4002", "/4003",
-    "/4004", "/4005", "/4006", "/4007", "/4008", "/4009", "/4022", "/3003",
-};
+const std::set<std::string> kBuiltPaths(std::begin(kAllPlaybackPaths), std::end(kAllPlaybackPaths));
+
+// Search and download need the retrieve right, live view its own, the rest playback.
+const std::set<std::string> kRetrievePaths = {"/4000", "/4023", "/4013", "/4019", "/4027"};
+const std::set<std::string> kLiveViewPaths = {"/4010", "/4011", "/3000", "/3001", "/3002", "/4012", "/4014",
+                                              "/4015", "/4016", "/4017", "/4018", "/4021", "/4024"};
 
 TEST(PlaybackTable, RegistersEachBuiltPathOnceInTableOrderWithItsRight)
 {
@@ -61,7 +63,9 @@ TEST(PlaybackTable, RegistersEachBuiltPathOnceInTableOrderWithItsRight)
             EXPECT_GT(pos, last) << path << " out of table order";
         }
         last = pos;
-        web_right want = path == "/4000" || path == "/4023" ? web_right::retrieve : web_right::playback;
+        web_right want = kRetrievePaths.count(path)   ? web_right::retrieve
+                         : kLiveViewPaths.count(path) ? web_right::live_view
+                                                      : web_right::playback;
         EXPECT_EQ(table[i].right, want) << path;
         EXPECT_EQ(table[i].upload, web_upload::refused) << path;
     }
@@ -159,9 +163,8 @@ TEST_F(Dispatch, NullPayloadsAndCodesOutsideTheTableWriteNothing)
     int32_t v[400] = {};
     for (int code : {6159, 6153, 9011, 8103})
         deliver(code, nullptr, 80);
-    // 8109 has no row; answers of later work have no decoder yet; the not-waited requests
-    // have no row.
-    for (int code : {8109, 6173, 8002, 8500, 8503, 8506, 6160, 6164, 8485, 0})
+    // 8109 has no row; the not-waited requests have no row.
+    for (int code : {8109, 6160, 6164, 8485, 0})
         deliver(code, v, sizeof v);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(cgi_callback_result(), 0);
@@ -171,7 +174,8 @@ TEST_F(Dispatch, AnswersShorterThanOneRecordLeaveTheFlag)
 {
     // The handler answers its own error; only the search decoders answer "NO MATCHES".
     char zeros[4096] = {};
-    for (int code : {6148, 6153, 6162, 6171, 6176, 6177, 8101, 8102, 8103, 8104, 8115, 8116, 8501, 8502, 9011}) {
+    for (int code : {6148, 6153, 6162, 6171, 6176, 6177, 8002, 8101, 8102, 8103, 8104, 8115, 8116, 8500, 8501, 8502,
+                     8503, 8506, 9011}) {
         SCOPED_TRACE(code);
         uint32_t size = cgi_module_answer(playback_module, code)->record_size;
         deliver(code, zeros, size - 1);

@@ -8,6 +8,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/relay.h"
 #include "webcgi/storage/playback/PlaybackHandlers.h"
+#include "webcgi/storage/playback/PlaybackLive.h"
 #include "webcgi/storage/playback/PlaybackRecords.h"
 
 int32_t g_playback_session;
@@ -59,7 +60,7 @@ namespace {
               .fields = &FIELDS, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_JSON,                            \
               .unparsed = CGI_ANSWER_JSON)
 
-// In the order of the module's full table; a path is added once its handler is built.
+// In the order of the module's full table.
 // Search and recording download need the retrieve right, live view its own, the rest
 // playback.
 const WebResEntry kPlaybackWebRes[] = {
@@ -75,10 +76,26 @@ const WebResEntry kPlaybackWebRes[] = {
     {"/4007", on_fastforward_playback, web_right::playback},
     {"/4008", on_slowforward_playback, web_right::playback},
     {"/4009", on_jump_playback, web_right::playback},
+    {"/4010", on_start_live, web_right::live_view},
+    {"/4011", on_stop_live, web_right::live_view},
+    {"/3000", on_get_image_param, web_right::live_view},
+    {"/3001", on_set_image_param, web_right::live_view},
+    {"/3002", on_reset_image_param, web_right::live_view},
+    {"/4012", on_stop_all_live, web_right::live_view},
+    {"/4013", on_download_record, web_right::retrieve},
+    {"/4014", on_log_channel_operation, web_right::live_view},
+    {"/4015", on_check_channel_id, web_right::live_view},
+    {"/4016", on_check_channel_id2, web_right::live_view},
+    {"/4017", on_log_user_channel_operation, web_right::live_view},
+    {"/4018", on_get_rtsp_addr, web_right::live_view},
+    {"/4019", on_get_download_state, web_right::retrieve},
     {"/4020", on_start_playback_mask, web_right::playback},
     {"/3003", on_step_playback_batch, web_right::playback},
     {"/4022", on_set_speed_playback, web_right::playback},
     {"/4023", on_search_record_page, web_right::retrieve},
+    {"/4021", on_get_extern_port, web_right::live_view},
+    {"/4024", on_log_live_view, web_right::live_view},
+    {"/4027", on_stop_download_record, web_right::retrieve},
     PLAYBACK_TRANSCODING("/4025", REQ_PLAYBACK_TRANSCODING_SET, kPlaybackTranscodingFields),
     PLAYBACK_TRANSCODING("/4026", REQ_PLAYBACK_TRANSCODING_GET, kPlaybackTranscodingQueryFields),
     CGI_RELAY("/3004", web_right::playback, on_stream_callback, .code = REQ_BUSY_STATE_GET,
@@ -87,8 +104,7 @@ const WebResEntry kPlaybackWebRes[] = {
 
 // Every answer the module decodes, including those no request of the program asks for.
 // 3109 is answered under 8103; an answer under 8109 has no row and is dropped. Answers to
-// the requests sent without waiting have no row either. A null decoder marks an answer of
-// later work.
+// the requests sent without waiting have no row either.
 const cgi_answer kPlaybackAnswers[] = {
     {6148, sizeof(int32_t), on_playback_status_cb},
     {6153, sizeof(int32_t), on_get_play_time_cb, 3000},
@@ -96,21 +112,21 @@ const cgi_answer kPlaybackAnswers[] = {
     {6161, sizeof(record_search_item), on_search_record_cb},
     {6162, sizeof(int32_t), on_start_playback_result_cb},
     {6171, sizeof(int32_t), on_jump_playback_cb, 3000},
-    {6173, 614496, nullptr},  // on_get_download_playtime_cb
+    {ANS_RECORD_DOWNLOAD, DOWNLOAD_CHUNK_SIZE, on_get_download_playtime_cb},
     {6176, sizeof(playback_transcoding_state), on_set_playback_transcoding_cb},
     {6177, sizeof(playback_transcoding_state), on_get_playback_transcoding_cb},
-    {8002, 44, nullptr},      // on_get_image_param_cb
+    {ANS_IMAGE_PARAM, sizeof(image_param_info), on_get_image_param_cb},
     {8101, 2888, on_search_day_record_cb},
     {8102, sizeof(int32_t), on_get_play_time_cb},
     {ANS_PLAYBACK_MASK_START, sizeof(playback_mask_start_result), on_start_playback_mask_cb},
     {8104, sizeof(int32_t), on_jump_time_cb},
     {8115, sizeof(playback_session_time), on_jump_time_list_cb},
     {8116, sizeof(playback_session_time), on_get_play_time_list_cb},
-    {8500, 1040, nullptr},    // on_start_live_cb
+    {ANS_LIVE_START, sizeof(live_stream_info), on_start_live_cb},
     {8501, 1448, on_search_day_record_cb},
     {8502, sizeof(playback_stream_info), on_get_playback_stream_info_cb},
-    {8503, 1476, nullptr},    // on_get_rtsp_addr_cb
-    {8506, 8, nullptr},       // on_get_extern_port_cb
+    {ANS_RTSP_ADDR, sizeof(rtsp_addr_info), on_get_rtsp_addr_cb},
+    {ANS_EXTERN_PORT, sizeof(extern_port_info), on_get_extern_port_cb},
     {9011, sizeof(int32_t), on_get_busy_state_cb},
 };
 static_assert(cgi_count_of(kPlaybackAnswers) == 22, "playback answer codes");
