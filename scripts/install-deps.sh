@@ -11,6 +11,7 @@ packages=(
   libjson-c-dev:armhf libsqlite3-dev:armhf zlib1g-dev:armhf libssl-dev:armhf libarchive-dev:armhf libdeflate-dev:armhf
   nettle-dev:armhf libacl1-dev:armhf libxml2-dev:armhf libicu-dev:armhf liblzma-dev:armhf libzstd-dev:armhf liblz4-dev:armhf libbz2-dev:armhf
   lighttpd curl sqlite3
+  ffmpeg  # the download tests play the AVI files back with ffprobe
 )
 
 sudo_cmd=()

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,24 @@ namespace {
 // Runs the simulation flavour of tracewarden under root with the wait divided by 1000.
 int run_tracewarden(const std::string &root, const char *name, const char *seconds)
 {
+    // The emulator's words (cross build), then the tool and its arguments.
+    std::vector<std::string> words;
+    for (const char *p = QV_EMULATOR_LIST; *p;) {
+        const char *e = std::strchr(p, '|');
+        words.emplace_back(p, e ? static_cast<size_t>(e - p) : std::strlen(p));
+        p = e ? e + 1 : p + std::strlen(p);
+    }
+    for (const char *w : {QV_TRACEWARDEN_SIM, name, seconds})
+        words.emplace_back(w);
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         setenv("QV_SIM_ROOT", root.c_str(), 1);
         setenv("QV_SIM_TIME_DIVISOR", "1000", 1);
-        execl(QV_TRACEWARDEN_SIM, "tracewarden", name, seconds, static_cast<char *>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int st = 0;
