@@ -35,9 +35,8 @@ make_sim_root() {
 # administrator "admin" whose password is random, made anew for each run.
 setup_database() {
   admin_password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=')
-  local md5
-  md5=$(printf '%s' "$admin_password" | md5sum | cut -d' ' -f1)
-  "$bin/qvdb_init" "$sim_root/mnt/nand/app/ruzo.db" --admin admin "$md5" > /dev/null
+  admin_md5=$(printf '%s' "$admin_password" | md5sum | cut -d' ' -f1)
+  "$bin/qvdb_init" "$sim_root/mnt/nand/app/ruzo.db" --admin admin "$admin_md5" > /dev/null
 }
 
 # The fake core service on "$sim_root/var/run/qvsocket", answering by the demo script;
@@ -130,9 +129,12 @@ main() {
 Serving http://127.0.0.1:$port/ (simulation root $sim_root). Ctrl-C stops.
 Log in as "admin" with the password $admin_password (new for each run).
 
-Every resource but the login ones needs a session. Create one (prints its id):
+Every resource but the login ones needs a session. Log in (the page sends the password's
+MD5) and keep the session cookie, then call a resource with it:
+  curl -c /tmp/qv.cookies -H 'Content-Type: application/json' -d '{"userName":"admin","md5":"$admin_md5"}' 'http://127.0.0.1:$port/cgi-bin/webcgi/1000'
+  curl -b /tmp/qv.cookies 'http://127.0.0.1:$port/cgi-bin/webcgi/1009'
+Or make a session without logging in (prints its id):
   QV_SIM_ROOT=$sim_root $bin/qv_session admin 0
-Then, for example:
   curl -i -b "sessionId=<id>" 'http://127.0.0.1:$port/cgi-bin/webcgi/2004'
   curl -i -b "sessionId=<id>" 'http://127.0.0.1:$port/cgi-bin/webcgi_echo/echo?a=%22b%22'
   curl -i 'http://127.0.0.1:$port/cgi-bin/webcgi_echo/echo'          # 401 without a session

@@ -80,6 +80,30 @@ check "cross-site GET refused" "403 Forbidden" \
 
 check "no session, no answer" "401 Unauthorized" "$(fetch "$base/webcgi/2000?{%22chnid%22:1}")"
 
+# The walk a person does: log in through "/1000" with the printed password, then read one
+# resource of each module with the session cookie the login set. The aging module has only
+# changes, no read.
+password=$(sed -n 's/.*with the password \([^ ]*\) .*/\1/p' "$work/demo.out")
+md5=$(printf '%s' "$password" | md5sum | cut -d' ' -f1)
+check "login with the printed password" '200 {"type":0,*"sessionId":"*' \
+  "$(fetch "$base/webcgi/1000" -c "$work/jar" -H 'Content-Type: application/json' \
+       -d "{\"userName\":\"admin\",\"md5\":\"$md5\"}")"
+check "wrong password refused" '200 {"type":-1}' \
+  "$(fetch "$base/webcgi/1000" -H 'Content-Type: application/json' -d '{"userName":"admin","md5":"00000000000000000000000000000000"}')"
+walk() { # module, resource with query, expected
+  check "walk: $1 $2" "$3" "$(fetch "$base/webcgi/$2" -m 20 -b "$work/jar")"
+}
+walk alarm 6020 '200 [{"id":0,*'
+walk video '6010?{%22chnid%22:1}' '200 {"chnid":1,*'
+walk camera '2000?{%22chnid%22:1}' '200 {"id":1,*'
+walk ptz '6050?{%22chnid%22:1}' '200 {"camId":1,*'
+walk record 6030 '200 {"holidays":*'
+walk storage 6108 '200 [0-9]*'
+walk playback 3004 '200 {"status":"OK"}'
+walk system 1009 '200 {*"deviceName":"Demo NVR"*'
+walk network 7000 '200 {"dateYear":*'
+walk status 8000 '200 {"netif":[{"ifname":"eth0"*'
+
 stop_demo
 refused=$(curl -s -o /dev/null -w '%{http_code}' "$base/webcgi/2000" || true)
 check "server stopped" "000" "$refused"
