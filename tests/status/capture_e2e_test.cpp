@@ -17,8 +17,8 @@
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
 
-const char kTcpdumpStub[] = "for a; do printf '%s\\n' \"$a\"; done >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
-                           "echo --- >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
+// The arguments go out in one write: tracewarden's stub appends to the same log meanwhile.
+const char kTcpdumpStub[] = "args=$(printf '%s\\n' \"$@\" ---); echo \"$args\" >> \"$QV_SIM_ROOT/sim/commands.log\"\n"
                            "for a; do w=$a; done\n"
                            "echo one > \"$QV_SIM_ROOT${w}0\"; echo two > \"$QV_SIM_ROOT${w}1\"\n"
                            "trap 'exit 0' TERM\n"
