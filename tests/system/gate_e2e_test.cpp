@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 
+#include <sqlite3.h>
+
+#include "common/paths.h"
 #include "tests/system/system_e2e.h"
 #include "webcgi/frontend/module.h"
 #include "webcgi/frontend/session.h"
@@ -124,3 +128,50 @@ TEST_F(Gate, ScenarioAddedUserLimitedThenPasswordChanged)
 }
 
 } // namespace
+
+namespace {
+
+// Every stored row and parameter, as text.
+std::string database_text(const std::string &file)
+{
+    sqlite3 *db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return "unreadable";
+    sqlite3_busy_timeout(db, 5000);
+    for (const char *sql : {"SELECT kind, k1, k2, k3, hex(data) FROM qv_rows ORDER BY 1, 2, 3, 4",
+                            "SELECT kind, name, hex(data) FROM qv_named_rows ORDER BY 1, 2",
+                            "SELECT key, value FROM qv_params ORDER BY 1"}) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            continue;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char *t = sqlite3_column_text(st, c);
+                out += t ? reinterpret_cast<const char *>(t) : "";
+                out += '|';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+// Handlers that store what an absent key reads as must not take a bare JSON value (an array,
+// a number, a text) for an object whose keys are all absent.
+TEST_F(Gate, BareJsonValuesChangeNothing)
+{
+    for (const char *path : {"/7086", "/3301", "/3303", "/6210", "/6170"}) {
+        for (const char *body : {"[]", "1", "\"text\"", "[{\"enable\": 1}]"}) {
+            SCOPED_TRACE(std::string(path) + " " + body);
+            std::string before = database_text(root->path(qvpath::kDatabase));
+            CgiAnswer a = post(path, body);
+            EXPECT_NE(a.body, "OK");
+            EXPECT_EQ(database_text(root->path(qvpath::kDatabase)), before);
+        }
+    }
+}

@@ -57,6 +57,14 @@ JsonPtr cgi_web_json(const char *data)
     return JsonPtr(get_request_tokener_json_object(data));
 }
 
+JsonPtr cgi_web_object(const char *data)
+{
+    JsonPtr req = cgi_web_json(data);
+    if (req && !json_object_is_type(req.get(), json_type_object))
+        return nullptr;
+    return req;
+}
+
 int cgi_web_channel_text(const char *data, int *chn)
 {
     // The whole text is the number: "1;..." or "1x" must not name channel 1.

@@ -43,6 +43,10 @@ void cgi_send_op_log(ipc_callback cb, int64_t sub_type, int param_type, int chn)
 // The request text as a JSON object; null for no text or text that does not parse.
 JsonPtr cgi_web_json(const char *data);
 
+// The same, but null unless the text is a JSON object: for handlers that read keys and
+// store what an absent key reads as, a bare value ("[]", "1", "\"x\"") must change nothing.
+JsonPtr cgi_web_object(const char *data);
+
 // A channel number given as the whole request text in decimal digits; 0 and *chn set when it
 // is 0..63, else -1.
 int cgi_web_channel_text(const char *data, int *chn);

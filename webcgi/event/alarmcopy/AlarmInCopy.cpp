@@ -205,7 +205,7 @@ void on_set_alarmin_ptz_sche(char *data)
 
 void on_set_alarmin_effective_sche(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     const int32_t cam = read_input(req.get());

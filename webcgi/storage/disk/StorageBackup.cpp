@@ -148,7 +148,7 @@ void on_set_quota_info_cb(int count, const void *payload)
 
 void on_set_storage_group_info(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     int32_t enable;
     if (!req || storage_key_int(req.get(), "group_enable", &enable) != 0)
         return;

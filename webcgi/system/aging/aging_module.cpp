@@ -25,7 +25,7 @@ namespace {
 // The body's one integer (absent reads as 0), or -1 (nothing answered) for no body, no parse or a bad value.
 int aging_body_int(char *data, const char *key, int32_t *out)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     return req ? maint_optional_int(req.get(), key, out) : -1;
 }
 

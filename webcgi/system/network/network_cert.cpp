@@ -307,7 +307,7 @@ void on_delete_cert(char *)
 
 void on_set_https_enable(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t enable = 0;
