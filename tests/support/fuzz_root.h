@@ -19,6 +19,9 @@ inline const std::string &fuzz_root(void)
         for (const char *sub : {"/tmp", "/var/run", "/mnt/nand"})
             qv_mkdirs((r + sub).c_str());
         setenv("QV_SIM_ROOT", r.c_str(), 1);
+        // A decoder's notice to a core that is not there is tried 3000 times: no real
+        // sleeps between the tries, or one input takes 30 s.
+        setenv("QV_SIM_TIME_DIVISOR", "1000000", 1);
         return r;
     }();
     static bool cleanup = [] {
