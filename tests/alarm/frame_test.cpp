@@ -2,7 +2,6 @@
 // counts, the decoders on short and long answers, the input check.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/qvdb/qvdb_lookup.h"
+#include "tests/support/answer_capture.h"
 #include "tests/support/test_root.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/alarm/Alarm.h"
@@ -61,34 +61,14 @@ TEST(AlarmTable, CameraInputPtzRowsUseTheLookupsType)
 
 class AlarmDispatch : public ::testing::Test {
 protected:
-    FILE *out = nullptr;
+    AnswerCapture capture;
 
     void SetUp() override
     {
-        out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        cgiOut = out;
+        ASSERT_TRUE(capture.ok());
         g_callback_done.store(0);
     }
-    void TearDown() override
-    {
-        cgiOut = nullptr;
-        std::fclose(out);
-    }
-    std::string written()
-    {
-        std::fflush(out);
-        std::string s;
-        std::rewind(out);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, out)) > 0)
-            s.append(buf, n);
-        std::rewind(out);
-        if (ftruncate(fileno(out), 0) != 0)
-            s += "<truncate failed>";
-        return s;
-    }
+    std::string written() { return capture.written(); }
     JsonPtr written_json()
     {
         std::string s = written();

@@ -3,7 +3,6 @@
 // operation-log record.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "common/paths.h"
+#include "tests/support/answer_capture.h"
 #include "tests/support/test_root.h"
 #include "tools/fake_core/fake_core.h"
 #include "webcgi/event/OnVideo.h"
@@ -114,34 +114,14 @@ TEST(VideoTable, RegistersEachBuiltPathOnceInTableOrder)
 // Answers written by the decoders, captured from the answer stream.
 class Dispatch : public ::testing::Test {
 protected:
-    FILE *out = nullptr;
+    AnswerCapture capture;
 
     void SetUp() override
     {
-        out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        cgiOut = out;
+        ASSERT_TRUE(capture.ok());
         g_callback_done.store(0);
     }
-    void TearDown() override
-    {
-        cgiOut = nullptr;
-        std::fclose(out);
-    }
-    std::string written()
-    {
-        std::fflush(out);
-        std::string s;
-        std::rewind(out);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, out)) > 0)
-            s.append(buf, n);
-        std::rewind(out);
-        if (ftruncate(fileno(out), 0) != 0)
-            s += "<truncate failed>";
-        return s;
-    }
+    std::string written() { return capture.written(); }
     void deliver(int code, const void *payload, uint32_t len)
     {
         sock_msg_head head;
