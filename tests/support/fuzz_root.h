@@ -1,6 +1,6 @@
 #pragma once
 // A private simulation root for an in-process fuzz target, made before anything maps a
-// path and removed at exit.
+// path and removed at exit; and a stream to write the target's output to nowhere.
 
 #include <ftw.h>
 #include <stdlib.h>
@@ -33,4 +33,16 @@ inline const std::string &fuzz_root(void)
     }();
     (void)cleanup;
     return root;
+}
+
+// One /dev/null stream for the program: answer streams and writers under test write there.
+inline FILE *fuzz_null_out(void)
+{
+    static FILE *null_out = [] {
+        FILE *f = fopen("/dev/null", "w");
+        if (!f)
+            abort();
+        return f;
+    }();
+    return null_out;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/fuzz_root.h"
+
 inline const std::string &fuzz_sim_root()
 {
     // Never destroyed: the exit handler below still needs it.
@@ -36,11 +38,7 @@ struct quiet_stdout {
     {
         std::fflush(stdout);
         saved = ::dup(1);
-        std::FILE *null = std::fopen("/dev/null", "w");
-        if (null) {
-            ::dup2(::fileno(null), 1);
-            std::fclose(null);
-        }
+        ::dup2(::fileno(fuzz_null_out()), 1);
     }
     ~quiet_stdout()
     {

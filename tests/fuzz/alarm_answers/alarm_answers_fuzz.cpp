@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_root.h"
 #include "webcgi/event/alarm/Alarm.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
@@ -71,8 +72,7 @@ void check(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool rooted = make_root();
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (!rooted || size < 1)
         return 0;
     if (data[0] & 1)

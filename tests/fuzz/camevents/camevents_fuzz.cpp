@@ -27,12 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)ready;
-    static FILE *sink = [] {
-        FILE *f = std::fopen("/dev/null", "w");
-        cgiOut = f;
-        return f;
-    }();
-    (void)sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);

@@ -33,12 +33,7 @@ cam_builder const kBuilders[] = {cam_build_enhancement_set, cam_build_display_se
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_root();
-    static FILE *sink = [] {
-        FILE *f = std::fopen("/dev/null", "w");
-        cgiOut = f;
-        return f;
-    }();
-    (void)sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     size_t na = sizeof kAnswers / sizeof kAnswers[0];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/avifile/avifile.h"
+#include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/storage/playback/Playback.h"
@@ -28,10 +29,9 @@ int discard(qv_avi *, const void *, int)
 // at byte 40 too) and up to 255 piece bytes, in a record of the full size.
 void feed_chunks(const uint8_t *data, size_t size)
 {
-    static FILE *sink = std::fopen("/dev/null", "w");
     remote_backup_set_avi_write(discard);
     qv_avi *avi = nullptr;
-    if (remote_backup_qvfs_open(sink, &avi) != 0)
+    if (remote_backup_qvfs_open(fuzz_null_out(), &avi) != 0)
         return;
     g_download_avi.store(avi);
     static std::vector<uint8_t> rec(DOWNLOAD_CHUNK_SIZE);
@@ -68,8 +68,7 @@ void feed_chunks(const uint8_t *data, size_t size)
 
 void feed_avi(const uint8_t *data, size_t size)
 {
-    static FILE *sink = std::fopen("/dev/null", "w");
-    qv_avi *avi = qv_avi_open_fp(sink);
+    qv_avi *avi = qv_avi_open_fp(fuzz_null_out());
     while (size > 0) {
         size_t n = size >= QV_AVI_FRAME_HEADER ? QV_AVI_FRAME_HEADER : size;
         // A buffer of exactly the length passed, so that a sanitizer sees any over-read.
@@ -99,8 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Waits of a full queue pass quickly.
     static const int divisor = setenv("QV_SIM_TIME_DIVISOR", "10000", 1);
     (void)divisor;
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     if (data[0] & 1)

@@ -53,12 +53,7 @@ void read_requests(const std::string &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_root();
-    static FILE *sink = [] {
-        FILE *f = std::fopen("/dev/null", "w");
-        cgiOut = f;
-        return f;
-    }();
-    (void)sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     // The payload in a buffer of exactly its size, so that a sanitizer sees any over-read.

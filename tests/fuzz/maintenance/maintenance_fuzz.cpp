@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/system/OnSystem.h"
@@ -49,8 +50,7 @@ void set_root(void)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     set_root();
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     uint8_t pick = data[0];
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         FILE *in = fmemopen(rest.data(), rest.size(), "rb");
         if (in) {
-            log_export_rows(in, sink);
+            log_export_rows(in, fuzz_null_out());
             std::fclose(in);
         }
         break;

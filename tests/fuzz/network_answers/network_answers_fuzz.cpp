@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/json.h"
@@ -76,8 +77,7 @@ void body(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     switch (data[0] % 3) {

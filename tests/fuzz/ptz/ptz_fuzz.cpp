@@ -19,12 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_root();
-    static FILE *sink = [] {
-        FILE *f = std::fopen("/dev/null", "w");
-        cgiOut = f;
-        return f;
-    }();
-    (void)sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     int count = ptz_module.answer_count;

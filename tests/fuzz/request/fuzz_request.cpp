@@ -64,7 +64,6 @@ const std::string &session_id(void)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string &sid = session_id();
-    static FILE *sink = std::fopen("/dev/null", "w");
     for (const char *v : kVariables)
         unsetenv(v);
 
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::string body = pos < input.size() ? input.substr(pos) : std::string();
     FILE *in = body.empty() ? nullptr : fmemopen(body.data(), body.size(), "rb");
-    cgi_process_request(in, sink);
+    cgi_process_request(in, fuzz_null_out());
     if (in)
         std::fclose(in);
     return 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/qvdb/qvdb.h"
+#include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/system/network/network_p2p.h"
@@ -81,9 +82,8 @@ void routes(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static FILE *sink = std::fopen("/dev/null", "w");
     use_temporary_root();
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     switch (data[0] % 3) {

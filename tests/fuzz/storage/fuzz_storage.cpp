@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_root();
     static bool ready = [] {
-        cgiOut = std::fopen("/dev/null", "w");
+        cgiOut = fuzz_null_out();
         seed_disks();
         return true;
     }();

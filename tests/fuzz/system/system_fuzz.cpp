@@ -44,8 +44,7 @@ void setup(void)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     setup();
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     uint8_t mode = data[0] % 4;

@@ -17,6 +17,7 @@
 #include "common/paths.h"
 #include "platform/cipher/cipher.h"
 #include "platform/qvstd/qvstd_base64.h"
+#include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/system/OnSystemMaint.h"
 #include "webcgi/system/oem/oem_archive.h"
@@ -74,8 +75,7 @@ void unpack(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     make_root();
     if (size < 1)
         return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/fuzz_root.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
@@ -21,8 +22,7 @@ const int32_t kCodes[] = {7502, 7503, 8210, 8211, 8213, 8215, 8232, 8237, 8244, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static FILE *sink = std::fopen("/dev/null", "w");
-    cgiOut = sink;
+    cgiOut = fuzz_null_out();
     if (size < 2)
         return 0;
     uint16_t pick;
