@@ -14,15 +14,13 @@
 #include <ctime>
 #include <string>
 
+#include "bench/support/cgi_bench.h"
 #include "common/paths.h"
 #include "common/op_log.h"
-#include "platform/qvdb/qvdb.h"
-#include "platform/qvdb/qvdb_system.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/test_root.h"
 #include "tools/fake_core/fake_core.h"
 #include "webcgi/frontend/answer.h"
-#include "webcgi/frontend/session.h"
 
 static double now_s(void)
 {
@@ -121,15 +119,8 @@ int main(int argc, char **argv)
     int large = argc > 1 ? std::atoi(argv[1]) : 200000;
     int small = argc > 2 ? std::atoi(argv[2]) : 2000;
     TestRoot root;
-    setenv("QV_SIM_ROOT", root.dir.c_str(), 1);
-    if (qvdb_init_file(qvpath::kDatabase) != 0 ||
-        write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3") != 0) {
-        std::fprintf(stderr, "cannot create the database: %s\n", qvdb_last_error());
-        return 1;
-    }
-    qvdb_close_all();
-    char sid[CGI_SESSION_ID_LEN + 1];
-    if (cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, sid) != 0)
+    std::string sid;
+    if (!bench_admin_root(root, &sid))
         return 1;
     // Every export answers with the same file name.
     std::string answer(68, '\0');
