@@ -3,9 +3,11 @@
 
 #include "webcgi/event/OnVideo.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/qvdb/qvdb_video.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/OnVideoHandlers.h"
 #include "webcgi/event/OnVideoMotion.h"
 #include "webcgi/event/OnVideoRecords.h"
@@ -206,11 +208,11 @@ CGI_MODULE(video, on_video_ipc_callback, kVideoWebRes, kVideoAnswers)
 
 uint64_t video_mask_from_text(const char *text, size_t size)
 {
-    uint64_t mask = 0;
-    for (size_t n = 0; text && n < size && n < 64 && text[n]; n++)
-        if (text[n] == '1')
-            mask |= 1ULL << n;
-    return mask;
+    // A record's text field may fill its size with no NUL: read it through a bounded copy.
+    char bounded[65] = {};
+    if (text)
+        std::memcpy(bounded, text, strnlen(text, std::min<size_t>(size, 64)));
+    return get_channel_mask(bounded);
 }
 
 void send_batch_log_info(int main_type, int sub_type, int param_type, uint64_t mask)
