@@ -8,7 +8,7 @@
 
 #include "common/record.h"
 
-// The week schedule record (webcgi/frontend/schedule.h); the library moves its bytes whole.
+// The week schedule record (common/week_schedule.h); the library moves its bytes whole.
 struct week_schedule;
 inline constexpr uint32_t QVDB_WEEK_SCHEDULE_SIZE = 27712;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "common/record.h"
+#include "common/week_schedule.h"
 #include "platform/qvdb/qvdb.h"
-#include "webcgi/frontend/schedule.h"
 
 #define QV_RECORD_CHANNELS 64
 #define QV_HOLIDAYS 32
