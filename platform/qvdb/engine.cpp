@@ -88,6 +88,7 @@ struct Conn {
     sqlite3 *db;
     sqlite3_stmt *st[S_COUNT];
     int depth;       // open write transaction levels, of the thread holding mu
+    bool set_up;     // the write settings applied (before the first write)
     std::recursive_mutex mu;
 };
 
@@ -282,6 +283,13 @@ int each_row(Conn *c, const char *what, F fn, Stmt s, A... args)
 template <typename F>
 int in_transaction(Conn *c, F fn)
 {
+    // The journal and sync settings only matter to writes: a process that only reads (most
+    // requests) does not pay for them.
+    if (!c->set_up) {
+        if (sqlite3_exec(c->db, kSettings, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return sql_fail(c, "settings");
+        c->set_up = true;
+    }
     int rc = exec(c, "begin", S_BEGIN_IMMEDIATE);
     if (rc != 0)
         return -1;
@@ -333,10 +341,14 @@ int create_file(const char *path)
     return fd;
 }
 
-// Makes the schema unless a previous opener did; the version check is a plain read, so
-// the common case takes no write lock.
+// Makes the schema unless a previous opener did. The version is read from the file's header
+// (it commits with the schema), so the common case runs no statement.
 int ensure_schema(Conn *c)
 {
+    unsigned char h[64];
+    if (::pread(c->queue_fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) &&
+        std::memcmp(h, "SQLite format 3", 16) == 0 && h[60] == 0 && h[61] == 0 && h[62] == 0 && h[63] == 1)
+        return 0;
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(c->db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
         return sql_fail(c, "schema version");
@@ -353,11 +365,25 @@ int ensure_schema(Conn *c)
                    : sql_fail(c, "schema");
     });
 }
+
+// Before the library starts: a process reads a few pages and ends, so SQLite's page cache
+// is not filled in advance (20 pages, each touched), and no statistics are kept.
+void configure_library()
+{
+    static bool done;
+    if (done)
+        return;
+    done = true;
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 Conn *open_conn(const char *path)
 {
     int fd = create_file(path);
     if (fd < 0)
         return nullptr;
+    configure_library();
     Conn *c = new Conn();
     c->queue_fd = fd;
     std::snprintf(c->path, sizeof c->path, "%s", path);
@@ -374,8 +400,7 @@ Conn *open_conn(const char *path)
     // A rollback journal that stays in place between commits (its header is zeroed at
     // commit): no file created and deleted per write, which costs several times more on a
     // busy file. Its size is cut back after a big copy.
-    if (sqlite3_exec(c->db, kSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        ensure_schema(c) != 0) {
+    if (ensure_schema(c) != 0) {
         if (!t_error[0])
             sql_fail(c, "open");
         close_conn(c);
@@ -1028,6 +1053,31 @@ int qvdb_init_file(const char *db)
         }
         return 0;
     });
+}
+
+int qvdb_read_stamp(const char *db, qvdb_stamp *out)
+{
+    char path[512];
+    if (!db || !out || qv_map_path(db, path, sizeof path) != 0)
+        return -1;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    // The file header: its magic, the write and read versions (1: rollback journal, whose
+    // commits raise the counter; 2: WAL, whose commits do not) and the change counter.
+    unsigned char h[100];
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && ::pread(fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h);
+    ::close(fd);
+    if (!ok || std::memcmp(h, "SQLite format 3", 16) != 0 || h[18] != 1 || h[19] != 1)
+        return -1;
+    *out = qvdb_stamp{};
+    out->dev = st.st_dev;
+    out->ino = st.st_ino;
+    out->mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out->changes = static_cast<uint32_t>(h[24]) << 24 | static_cast<uint32_t>(h[25]) << 16 |
+                   static_cast<uint32_t>(h[26]) << 8 | h[27];
+    return 0;
 }
 
 void qvdb_close_all(void)

@@ -174,6 +174,20 @@ int copy_table_column_int(const char *db, const char *table, const char *column,
 // kinds excepted: their rows are made on first write). Existing rows are kept.
 int qvdb_init_file(const char *db);
 
+// Which file a database is and how often it has been changed: equal stamps mean that no
+// transaction has committed between the two reads, so what was read before still holds.
+struct qvdb_stamp {
+    uint64_t dev, ino;     // the file
+    int64_t mtime_ns;      // its last write
+    uint32_t changes;      // the file's change counter, raised by every commit
+    uint32_t reserved;
+};
+
+// The database's stamp without opening a connection (a file open and a 100-byte read). -1
+// when there is none to trust: no file, not a database, or a journal mode whose commits do
+// not raise the counter.
+int qvdb_read_stamp(const char *db, qvdb_stamp *out);
+
 // Closes this process's connections (tests and tools; they reopen on the next call).
 void qvdb_close_all(void);
 

@@ -104,7 +104,11 @@ TEST_F(Cert, InstallTakesOnlyACertificate)
 {
     std::ofstream(ssl("ssl_cert.pem")) << slurp(work + "/c.pem");
     // Not a certificate: refused, nothing changed, no tool run.
-    for (const std::string &bad : {std::string("not a certificate"), slurp(work + "/k.pem")}) {
+    // A certificate block cut short keeps its markers but not its outline.
+    std::string good = slurp(work + "/c.pem"), cut = good.substr(0, good.size() / 2);
+    cut = cut.substr(0, cut.rfind('\n') + 1) + "-----END CERTIFICATE-----\n";
+    for (const std::string &bad : {std::string("not a certificate"), slurp(work + "/k.pem"), cut,
+                                   std::string("-----BEGIN CERTIFICATE-----\nMAA=\n-----END CERTIFICATE-----\n")}) {
         expect_text(upload(bad), "CGI ERROR");
     }
     EXPECT_EQ(slurp(root->path("/sim/commands.log")), "");

@@ -1,6 +1,9 @@
 // Rights on every registered resource, and what ends a session, end to end.
 
+#include <stdio.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -102,6 +105,39 @@ TEST_F(Gate, SessionEndsWhenItsUserRowChanges)
         ASSERT_EQ(write_user(qvpath::kDatabase, &row), 0);
         EXPECT_TRUE(refused(get_as(s, "/1014"), kUnauthorized)) << c.what << ": the session stays ended";
     }
+}
+
+// The gate keeps what it read of the user's row with the session and reads the row again
+// only after the database changed: every change, and a database file put in place of the
+// old one, must still reach the next request.
+TEST_F(Gate, KeptRightsFollowEveryChangeOfTheDatabase)
+{
+    const int camera = static_cast<int>(web_right::camera);
+    seed_user(3, "viewer", 1, {camera});
+    std::string s = session_of(3, "viewer", 1);
+    for (int round = 0; round < 2; ++round)  // the second runs on what the first kept
+        EXPECT_FALSE(refused(get_as(s, "/2000", "{\"chnid\":1}"), kForbidden)) << round;
+    seed_user(3, "viewer", 1, {});
+    EXPECT_TRUE(refused(get_as(s, "/2000", "{\"chnid\":1}"), kForbidden));
+
+    // A copy without the right, changed once as the live file is below, so both stand at
+    // the same change count when the copy replaces the live file.
+    std::string live = root->path(qvpath::kDatabase), copy = live + ".restored";
+    ASSERT_EQ(std::system(("cp " + live + " " + copy).c_str()), 0);
+    seed_user(3, "viewer", 1, {camera});
+    EXPECT_FALSE(refused(get_as(s, "/2000", "{\"chnid\":1}"), kForbidden));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO qv_params(key, value) VALUES('x', 'y')", nullptr, nullptr,
+                           nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    qvdb_stamp before{}, restored{};
+    ASSERT_EQ(qvdb_read_stamp(qvpath::kDatabase, &before), 0);
+    qvdb_close_all();
+    ASSERT_EQ(::rename(copy.c_str(), live.c_str()), 0);
+    ASSERT_EQ(qvdb_read_stamp(qvpath::kDatabase, &restored), 0);
+    EXPECT_EQ(restored.changes, before.changes);
+    EXPECT_TRUE(refused(get_as(s, "/2000", "{\"chnid\":1}"), kForbidden));
 }
 
 // An administrator adds a user with live view and status rights; the user logs in and may not

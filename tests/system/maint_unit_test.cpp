@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +56,55 @@ TEST(Cipher, RoundTripAndWrongKey)
     EXPECT_LE(aesDecryWeb(sealed.data(), "other key", out.data(), n), 0);
     EXPECT_LE(aesDecryWeb(sealed.data(), "key", out.data(), n - 1), 0);
     EXPECT_LE(aesDecryWeb(sealed.data(), "key", out.data(), 16), 0);
+}
+
+// The format is written down for package builders: AES-256-CBC under SHA-256 of the key
+// text, the IV first, PKCS#7 padding. Checked against the library's EVP form both ways.
+TEST(Cipher, SameBytesAsTheWrittenFormat)
+{
+    unsigned char key[32];
+    SHA256(reinterpret_cast<const unsigned char *>("k3y"), 3, key);
+    for (int len : {0, 1, 15, 16, 17, 100}) {
+        std::vector<unsigned char> plain(static_cast<size_t>(len));
+        for (int i = 0; i < len; i++)
+            plain[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 7 + 1);
+        std::vector<unsigned char> sealed(qv_cipher_sealed_len(plain.size())), evp(sealed.size());
+        unsigned char none = 0;  // an empty text still has an address
+        const unsigned char *in = len ? plain.data() : &none;
+        int n = aesEncryWeb(in, "k3y", sealed.data(), len);
+        ASSERT_EQ(n, static_cast<int>(sealed.size())) << len;
+        // Ours opened by EVP.
+        EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+        int a = 0, b = 0;
+        ASSERT_EQ(EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, sealed.data()), 1);
+        ASSERT_EQ(EVP_DecryptUpdate(ctx, evp.data(), &a, sealed.data() + 16, n - 16), 1);
+        ASSERT_EQ(EVP_DecryptFinal_ex(ctx, evp.data() + a, &b), 1) << len;
+        EXPECT_EQ(std::vector<unsigned char>(evp.begin(), evp.begin() + a + b), plain) << len;
+        // EVP's opened by ours, under the same IV.
+        std::memcpy(evp.data(), sealed.data(), 16);
+        ASSERT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, sealed.data()), 1);
+        ASSERT_EQ(EVP_EncryptUpdate(ctx, evp.data() + 16, &a, in, len), 1);
+        ASSERT_EQ(EVP_EncryptFinal_ex(ctx, evp.data() + 16 + a, &b), 1);
+        EVP_CIPHER_CTX_free(ctx);
+        EXPECT_EQ(evp, sealed) << len;
+        std::vector<unsigned char> out(sealed.size());
+        ASSERT_EQ(aesDecryWeb(evp.data(), "k3y", out.data(), n), len);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin())) << len;
+        // A last byte that is no padding length is refused.
+        for (unsigned char last : {0, 17, 255}) {
+            std::vector<unsigned char> bad(plain.size() + 16 - plain.size() % 16, last);
+            std::copy(plain.begin(), plain.end(), bad.begin());
+            bad.back() = last;
+            ctx = EVP_CIPHER_CTX_new();
+            std::vector<unsigned char> forged(16 + bad.size());
+            std::memcpy(forged.data(), sealed.data(), 16);
+            EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, sealed.data());
+            EVP_CIPHER_CTX_set_padding(ctx, 0);
+            ASSERT_EQ(EVP_EncryptUpdate(ctx, forged.data() + 16, &a, bad.data(), static_cast<int>(bad.size())), 1);
+            EVP_CIPHER_CTX_free(ctx);
+            EXPECT_LE(aesDecryWeb(forged.data(), "k3y", out.data(), static_cast<int>(forged.size())), 0) << len;
+        }
+    }
 }
 
 TEST(VbDecoding, RecordsAndLimits)

@@ -17,8 +17,32 @@ enum class user_kind { none, row, no_row };
 
 cgi_session g_session;
 int g_session_live;
-user_info g_user;
+cgi_user_grant g_user;
 user_kind g_user_kind = user_kind::none;
+
+uint64_t channel_bits(const char *text, size_t size)
+{
+    uint64_t bits = 0;
+    size_t len = qv_field_len(text, size);
+    for (size_t c = 0; c < len && c < 64; c++)
+        if (text[c] == '1')
+            bits |= uint64_t{1} << c;
+    return bits;
+}
+
+cgi_user_grant grant_of(const user_info &row, const qvdb_stamp &stamp)
+{
+    cgi_user_grant g{};
+    g.stamp = stamp;
+    g.known = 1;
+    g.type = row.type;
+    for (size_t w = 0; w < QV_USER_RIGHTS; w++)
+        if (row.remote_rights[w] != 0)
+            g.rights |= 1u << w;
+    g.live_view = channel_bits(row.remoteliveview, sizeof row.remoteliveview);
+    g.playback = channel_bits(row.remoteplayback, sizeof row.remoteplayback);
+    return g;
+}
 
 // The mail-link login's user has no row: it views live and recorded video only.
 constexpr web_right kNoRowRights[] = {web_right::live_view, web_right::playback, web_right::any_session};
@@ -65,7 +89,7 @@ int cgi_user_has_right(web_right right)
     if (right == web_right::administrator)
         return 0;
     size_t word = static_cast<size_t>(right);
-    return word < QV_USER_RIGHTS && g_user.remote_rights[word] != 0;
+    return word < QV_USER_RIGHTS && (g_user.rights >> word & 1) != 0;
 }
 
 int cgi_user_may_channel(cgi_channel_use kind, int chn)
@@ -74,8 +98,8 @@ int cgi_user_may_channel(cgi_channel_use kind, int chn)
         return 0;
     if (g_user_kind == user_kind::no_row || g_user.type == QV_USER_ADMIN)
         return 1;
-    const char *text = kind == cgi_channel_use::live_view ? g_user.remoteliveview : g_user.remoteplayback;
-    return text[chn] == '1' && qv_field_len(text, 65) > static_cast<size_t>(chn);
+    uint64_t bits = kind == cgi_channel_use::live_view ? g_user.live_view : g_user.playback;
+    return (bits >> chn & 1) != 0;
 }
 
 int cgi_cookie_value(const char *cookies, const char *name, char *out, int size)
@@ -141,7 +165,9 @@ static bool from_another_site(void)
 }
 
 // The session's user as its row says now. A session whose row is gone, free, renamed or
-// typed so that it cannot log in ends here.
+// typed so that it cannot log in ends here. The row is read again only when the database
+// has changed since the session's last read: its stamp is taken first, so a change that
+// lands during the read leaves a stale stamp, never a stale grant.
 static bool load_user(const char *id)
 {
     if (g_session.user_id == CGI_SESSION_NO_ROW) {
@@ -149,13 +175,23 @@ static bool load_user(const char *id)
         g_user.type = g_session.user_type;
         return true;
     }
+    qvdb_stamp stamp{};
+    bool stamped = qvdb_read_stamp(qvpath::kDatabase, &stamp) == 0;
+    const cgi_user_grant &kept = g_session.grant;
+    if (stamped && kept.known && std::memcmp(&kept.stamp, &stamp, sizeof stamp) == 0) {
+        g_user = kept;
+        g_user_kind = user_kind::row;
+        return true;
+    }
     user_info row;
     std::memset(&row, 0, sizeof row);
     if (read_user(qvpath::kDatabase, &row, g_session.user_id) == 0 && row.enable != 0 &&
         row.type >= 0 && row.type < QV_USER_NO_LOGIN &&
         std::strncmp(row.name, g_session.user_name, sizeof row.name) == 0) {
-        g_user = row;
+        g_user = grant_of(row, stamp);
         g_user_kind = user_kind::row;
+        if (stamped)
+            cgi_session_set_grant(nullptr, id, g_user);
         return true;
     }
     cgi_session_delete(nullptr, id);

@@ -209,6 +209,21 @@ int cgi_session_touch(const char *store, const char *id, int64_t now, cgi_sessio
     return lookup(store, id, now, true, out);
 }
 
+int cgi_session_set_grant(const char *store, const char *id, const cgi_user_grant &grant)
+{
+    uint8_t hash[32];
+    if (!cgi_session_id_valid(id) || hash_id(id, hash) != 0)
+        return -1;
+    Store st;
+    if (open_store(store, true, &st) != 0)
+        return -1;
+    cgi_session *s = find(&st, hash);
+    if (!s)
+        return -1;
+    s->grant = grant;
+    return save_store(&st);
+}
+
 int cgi_session_delete(const char *store, const char *id)
 {
     uint8_t hash[32];

@@ -11,17 +11,23 @@
 // Zero at start (constant-initialised): a free slot has an empty path and no handler.
 static WebResEntry g_webres[MAX_WEBREQ_COUNT];
 static unsigned char g_webres_used[MAX_WEBREQ_COUNT];
+static uint64_t g_webres_key[MAX_WEBREQ_COUNT];  // each used slot's path_key
 static int g_webres_count;
+static int g_webres_end;  // one past the highest used slot
 
-// A path as one number (its bytes up to the NUL, zero after), so that removing a table at
-// exit compares numbers instead of texts.
-static uint64_t path_key(const char *path)
+// A path as one number ordered as the text (its bytes up to the NUL, zero after), so that
+// lookups and removals compare numbers. Paths of eight bytes or more have none.
+static bool path_key(const char *path, uint64_t *key)
 {
-    char bytes[sizeof(uint64_t)] = {};
-    std::memcpy(bytes, path, ::strnlen(path, sizeof bytes));
-    uint64_t key;
-    std::memcpy(&key, bytes, sizeof key);
-    return key;
+    size_t len = ::strnlen(path, sizeof *key);
+    if (len == sizeof *key)
+        return false;
+    unsigned char bytes[sizeof *key] = {};
+    std::memcpy(bytes, path, len);
+    *key = 0;
+    for (unsigned char b : bytes)
+        *key = *key << 8 | b;
+    return true;
 }
 
 int WebResRegister(const WebResEntry *table, int count)
@@ -39,8 +45,11 @@ int WebResRegister(const WebResEntry *table, int count)
             ++slot;
         g_webres[slot] = table[i];
         g_webres[slot].path[sizeof g_webres[slot].path - 1] = '\0';
+        path_key(g_webres[slot].path, &g_webres_key[slot]);
         g_webres_used[slot] = 1;
         ++g_webres_count;
+        if (slot >= g_webres_end)
+            g_webres_end = slot + 1;
     }
     return 0;
 }
@@ -49,28 +58,40 @@ int WebResUnregister(const WebResEntry *table, int count)
 {
     if (!table || count <= 0)
         return -1;
-    // Every slot is tested against every path of the table: sorted keys keep that cheap for
-    // the large tables that each request removes at exit.
-    std::vector<uint64_t> keys(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        keys[static_cast<size_t>(i)] = path_key(table[i].path);
+    // Every module removes its table at exit: sorted keys, and a module's paths lying close
+    // together, keep testing every slot against every path cheap.
+    std::vector<uint64_t> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        uint64_t key;
+        if (path_key(table[i].path, &key))
+            keys.push_back(key);
+    }
+    if (keys.empty())
+        return 0;
     std::sort(keys.begin(), keys.end());
-    for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot) {
-        if (!g_webres_used[slot] || !std::binary_search(keys.begin(), keys.end(), path_key(g_webres[slot].path)))
+    for (int slot = 0; slot < g_webres_end; ++slot) {
+        uint64_t key = g_webres_key[slot];
+        if (!g_webres_used[slot] || key < keys.front() || key > keys.back() ||
+            !std::binary_search(keys.begin(), keys.end(), key))
             continue;
         g_webres[slot] = WebResEntry{};
         g_webres_used[slot] = 0;
+        g_webres_key[slot] = 0;
         --g_webres_count;
     }
+    while (g_webres_end > 0 && !g_webres_used[g_webres_end - 1])
+        --g_webres_end;
     return 0;
 }
 
 const WebResEntry *FindWebRes(const char *path)
 {
-    if (!path)
+    uint64_t key;
+    if (!path || !path_key(path, &key))
         return nullptr;
-    for (int slot = 0; slot < MAX_WEBREQ_COUNT; ++slot)
-        if (g_webres_used[slot] && std::strcmp(g_webres[slot].path, path) == 0)
+    for (int slot = 0; slot < g_webres_end; ++slot)
+        if (g_webres_used[slot] && g_webres_key[slot] == key)
             return &g_webres[slot];
     return nullptr;
 }

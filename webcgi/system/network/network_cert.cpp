@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/bio.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
+#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +18,7 @@
 #include "common/spawn.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_status.h"
+#include "platform/qvstd/qvstd_base64.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/NetworkRecords.h"
 #include "webcgi/system/network/P2pRecords.h"
@@ -84,18 +83,55 @@ int copy_file(const std::string &src, const std::string &dst, unsigned mode)
     return qv_write_file_atomic(dst.c_str(), data.data(), data.size(), mode);
 }
 
-// 1 when the file holds a PEM certificate that OpenSSL reads.
+// One DER item at p: its tag, content and the byte after it. false when it runs past end.
+bool der_item(const unsigned char *p, const unsigned char *end, unsigned char *tag, const unsigned char **content,
+              const unsigned char **next)
+{
+    if (end - p < 2)
+        return false;
+    *tag = p[0];
+    size_t len = p[1], head = 2;
+    if (len & 0x80) {
+        size_t n = len & 0x7f;
+        if (n == 0 || n > 4 || static_cast<size_t>(end - p) < 2 + n)
+            return false;
+        len = 0;
+        for (size_t i = 0; i < n; i++)
+            len = len << 8 | p[2 + i];
+        head += n;
+    }
+    if (static_cast<size_t>(end - p) - head < len)
+        return false;
+    *content = p + head;
+    *next = p + head + len;
+    return true;
+}
+
+// True when the file holds a PEM block whose DER has a certificate's outline: a sequence of
+// the signed part (version or serial first), the algorithm and the signature bits, nothing
+// after. The core service checks the certificate itself when it installs it.
 bool holds_certificate(const std::string &path)
 {
-    BIO *bio = BIO_new_file(path.c_str(), "r");
-    if (!bio)
+    static const char kBegin[] = "-----BEGIN CERTIFICATE-----", kEnd[] = "-----END CERTIFICATE-----";
+    std::string text;
+    if (qv_read_file(path.c_str(), &text) != 0)
         return false;
-    X509 *cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    if (!cert)
+    size_t b = text.find(kBegin), e = b == std::string::npos ? b : text.find(kEnd, b);
+    if (e == std::string::npos)
         return false;
-    X509_free(cert);
-    return true;
+    b += sizeof kBegin - 1;
+    std::string der(e - b, '\0');
+    long n = qv_base64_decode(text.data() + b, der.data(), der.size(), e - b);
+    if (n <= 0)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(der.data()), *end = p + n;
+    unsigned char tag, tbs_tag, alg_tag, sig_tag, first;
+    const unsigned char *body, *next, *tbs, *alg, *sig, *tbs_next, *item;
+    return der_item(p, end, &tag, &body, &next) && tag == 0x30 && next == end &&
+           der_item(body, end, &tbs_tag, &tbs, &alg) && tbs_tag == 0x30 &&
+           der_item(tbs, alg, &first, &item, &tbs_next) && (first == 0xa0 || first == 0x02) &&
+           der_item(alg, end, &alg_tag, &item, &sig) && alg_tag == 0x30 &&
+           der_item(sig, end, &sig_tag, &item, &next) && sig_tag == 0x03 && next == end;
 }
 
 // The stored upload's path: letters, digits, '/', '.', '_', '-' only, inside the upload

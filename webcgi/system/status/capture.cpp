@@ -6,8 +6,6 @@
 #include "webcgi/system/status/capture_pid.h"
 #include "webcgi/system/status/file_download.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "common/fileio.h"
 #include "common/paths.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/network/net_platform.h"
@@ -198,14 +198,76 @@ std::string capture_filter(const char *ipv4, const char *ipv6, const char *ip, c
     return f;
 }
 
+namespace {
+
+constexpr size_t kTarBlock = 512;
+constexpr size_t kTarRecord = 20 * kTarBlock;  // what tar readers expect the archive to fill
+
+// Octal field of width w: w-1 digits and a NUL. false when the value does not fit.
+bool tar_octal(char *field, size_t w, uint64_t v)
+{
+    field[w - 1] = '\0';
+    for (size_t i = w - 1; i-- > 0; v >>= 3)
+        field[i] = static_cast<char>('0' + (v & 7));
+    return v == 0;
+}
+
+// A ustar header of a regular file; false when the name or size does not fit.
+bool tar_header(char (&h)[kTarBlock], const std::string &name, uint64_t size, time_t mtime)
+{
+    std::memset(h, 0, sizeof h);
+    if (name.empty() || name.size() > 100)
+        return false;
+    std::memcpy(h, name.data(), name.size());
+    bool ok = tar_octal(h + 100, 8, 0644) && tar_octal(h + 108, 8, 0) && tar_octal(h + 116, 8, 0) &&
+              tar_octal(h + 124, 12, size) && tar_octal(h + 136, 12, mtime < 0 ? 0 : static_cast<uint64_t>(mtime));
+    h[156] = '0';
+    std::memcpy(h + 257, "ustar\0" "00", 8);
+    std::memset(h + 148, ' ', 8);  // the checksum counts its own field as spaces
+    unsigned sum = 0;
+    for (char c : h)
+        sum += static_cast<unsigned char>(c);
+    tar_octal(h + 148, 7, sum);
+    return ok;
+}
+
+bool tar_zeros(int out, size_t n)
+{
+    static const char zeros[kTarBlock] = {};
+    for (size_t k; n > 0; n -= k) {
+        k = std::min(n, sizeof zeros);
+        if (qv_write_all(out, zeros, k) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Copies the file's size bytes after its header, padded to a block. The size is the header's:
+// a file that grows meanwhile is cut, one that shrinks fails.
+bool tar_copy(int out, int in, uint64_t size, uint64_t *written)
+{
+    char buf[32 * 1024];
+    for (uint64_t left = size; left > 0;) {
+        long got = qv_read_full(in, buf, static_cast<size_t>(std::min<uint64_t>(left, sizeof buf)));
+        if (got <= 0 || qv_write_all(out, buf, static_cast<size_t>(got)) != 0)
+            return false;
+        left -= static_cast<uint64_t>(got);
+    }
+    size_t pad = static_cast<size_t>((kTarBlock - size % kTarBlock) % kTarBlock);
+    *written += size + pad;
+    return tar_zeros(out, pad);
+}
+
+} // namespace
+
 int capture_write_tar(const char *path, const std::string &dir, const std::string *names, size_t n)
 {
     // Never written through a link left at the archive's name.
     int out = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         return -1;
-    archive *a = archive_write_new();
-    bool ok = a && archive_write_set_format_ustar(a) == ARCHIVE_OK && archive_write_open_fd(a, out) == ARCHIVE_OK;
+    bool ok = true;
+    uint64_t written = 0;
     for (size_t i = 0; ok && i < n; i++) {
         std::string file = dir + "/" + names[i];
         // Opened without following a link; only a regular file is packed.
@@ -216,29 +278,16 @@ int capture_write_tar(const char *path, const std::string &dir, const std::strin
                 ::close(fd);
             continue;
         }
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, names[i].c_str());
-        archive_entry_set_size(e, st.st_size);
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_mtime(e, st.st_mtime, 0);
-        ok = archive_write_header(a, e) == ARCHIVE_OK;
-        archive_entry_free(e);
-        char buf[8192];
-        ssize_t got;
-        int64_t left = st.st_size;
-        // The size is the header's: a file that grows meanwhile is cut, one that shrinks fails.
-        while (ok && left > 0 && (got = ::read(fd, buf, static_cast<size_t>(std::min<int64_t>(left, sizeof buf)))) > 0) {
-            ok = archive_write_data(a, buf, static_cast<size_t>(got)) == got;
-            left -= got;
-        }
-        ok = ok && left == 0;
+        char h[kTarBlock];
+        uint64_t size = static_cast<uint64_t>(st.st_size);
+        ok = tar_header(h, names[i], size, st.st_mtime) && qv_write_all(out, h, sizeof h) == 0 &&
+             tar_copy(out, fd, size, &written);
+        written += kTarBlock;
         ::close(fd);
     }
-    if (a) {
-        ok = archive_write_close(a) == ARCHIVE_OK && ok;
-        archive_write_free(a);
-    }
+    // Two zero blocks end the archive, which fills its last record.
+    size_t end = 2 * kTarBlock + (kTarRecord - (written + 2 * kTarBlock) % kTarRecord) % kTarRecord;
+    ok = ok && tar_zeros(out, end);
     ok = ::close(out) == 0 && ok;
     if (!ok) {
         ::unlink(path);
