@@ -5,7 +5,7 @@
 # with a fresh simulation root. Stays in the foreground until Ctrl-C.
 #
 # Environment: QV_DEMO_PORT (8080), QV_DEMO_DIR (build/demo: configuration, root, logs),
-# QV_DEMO_CORE_SCRIPT (the fake core's rules; scripts/demo-core.json), QV_DEMO_BIN (the
+# QV_DEMO_CORE_SCRIPT (the fake core's rules: a file, or a folder of them; scripts/demo-core), QV_DEMO_BIN (the
 # programs' folder; when set, they are served as they are: nothing is installed or built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +42,7 @@ setup_database() {
 # The fake core service on "$sim_root/var/run/qvsocket", answering by the demo script;
 # every request it receives is recorded in $run_dir/fake_core.jsonl.
 start_fake_core() {
-  "$bin/fake_core" --socket "$sim_root/var/run/qvsocket" --script "${QV_DEMO_CORE_SCRIPT:-$top/scripts/demo-core.json}" \
+  "$bin/fake_core" --socket "$sim_root/var/run/qvsocket" --script "${QV_DEMO_CORE_SCRIPT:-$top/scripts/demo-core}" \
     --record "$run_dir/fake_core.jsonl" > "$run_dir/fake_core.out" 2>&1 &
   pids+=($!)
   local i

@@ -83,6 +83,10 @@ TEST(FakeCoreScript, RefusesMalformedScripts)
         R"({"rules": [{"code": 1, "match": {"offset": -1, "hex": "00"}}]})",
         R"({"rules": [{"code": 1, "match": [0, "00"]}]})",
         R"({"rules": [{"code": 4294967296}]})",
+        R"({"rules": [{"code": 1, "replies": [{"hex": "0000", "size": 1}]}]})",
+        R"({"rules": [{"code": 1, "replies": [{"hex": ["00", 1]}]}]})",
+        R"({"rules": [{"code": 1, "replies": [{"hex": "", "size": 0}]}]})",
+        R"({"rules": [{"code": 1, "replies": [{"file": "x", "size": 4}]}]})",
     };
     for (const char *text : bad) {
         std::vector<fc_rule> rules;
@@ -92,6 +96,49 @@ TEST(FakeCoreScript, RefusesMalformedScripts)
     std::vector<fc_rule> rules;
     EXPECT_EQ(parse(R"({"rules": []})", &rules), 0);
     EXPECT_EQ(parse(R"({"rules": [{"code": -5, "close": false, "replies": []}]})", &rules), 0);
+}
+
+TEST(FakeCoreScript, RecordsPaddedToTheirSize)
+{
+    std::vector<fc_rule> rules;
+    ASSERT_EQ(parse(R"({"rules": [{"code": 1, "replies": [{"hex": ["41", "", "4243"], "size": 3},
+                                                            {"hex": "44", "size": 2}, {"hex": []}]}]})",
+                    &rules),
+              0);
+    ASSERT_EQ(rules[0].replies.size(), 3u);
+    EXPECT_EQ(rules[0].replies[0].payload, std::string("A\0\0\0\0\0BC\0", 9));
+    EXPECT_EQ(rules[0].replies[1].payload, std::string("D\0", 2));
+    EXPECT_EQ(rules[0].replies[2].payload, "");
+}
+
+// A folder is its *.json files in name order; one bad file refuses the whole.
+TEST(FakeCoreScript, FolderOfScripts)
+{
+    char tmpl[] = "/tmp/qv.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    auto put = [&](const char *name, const std::string &text) {
+        ASSERT_EQ(qv_write_file((dir + "/" + name).c_str(), text.data(), text.size()), 0);
+    };
+    std::vector<fc_rule> rules;
+    std::string err;
+    EXPECT_EQ(fake_core_load_script(tmpl, &rules, &err), -1) << "an empty folder";
+    put("b.json", R"({"rules": [{"code": 2}, {"code": 3, "replies": [{"file": "r.bin"}]}]})");
+    put("a.json", R"({"rules": [{"code": 1}]})");
+    put("c.txt", "not a script");
+    put("r.bin", "xy");
+    ASSERT_EQ(fake_core_load_script(tmpl, &rules, &err), 0) << err;
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].code, 1);
+    EXPECT_EQ(rules[2].code, 3);
+    EXPECT_EQ(rules[2].replies[0].payload, "xy");
+    put("c.json", "{");
+    EXPECT_EQ(fake_core_load_script(tmpl, &rules, &err), -1);
+    EXPECT_NE(err.find("c.json"), std::string::npos) << err;
+    EXPECT_TRUE(rules.empty());
+    for (const char *name : {"a.json", "b.json", "c.json", "c.txt", "r.bin"})
+        std::remove((dir + "/" + name).c_str());
+    rmdir(tmpl);
 }
 
 TEST(FakeCoreScript, RecordLine)

@@ -66,6 +66,8 @@ std::string fake_core_record_line(const fc_request &req);
 // base_dir (refused when base_dir is null). Returns 0, or -1 with the reason in err.
 int fake_core_parse_script(const char *text, size_t len, const char *base_dir,
                            std::vector<fc_rule> *rules, std::string *err);
+// path may be a folder: its *.json files are read in name order as one script, their "file"
+// payloads from the folder.
 int fake_core_load_script(const char *path, std::vector<fc_rule> *rules, std::string *err);
 
 // Hex text to bytes; false for odd length or a non-hex character.

@@ -1,11 +1,17 @@
 // Reader of the fake core's rule script:
 //   {"rules": [{"code": N, "nth": K, "match": {"offset": O, "hex": "..."},
-//               "replies": [{"code": M, "hex": "..." | "file": "...", "delay_ms": D}],
+//               "replies": [{"code": M, "hex": "..." | ["...", ...] | "file": "...",
+//                            "size": S, "delay_ms": D}],
 //               "close": true}]}
+// A reply's hex may be a list of records; "size" pads each with zeros to S bytes, so that a
+// mostly empty record is written as its leading bytes.
 // Every value is checked for its type first: json-c aborts on array calls over non-arrays.
 
 #include <json-c/json.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <climits>
 
 #include "common/fileio.h"
@@ -15,6 +21,7 @@
 namespace {
 
 constexpr int kMaxDelayMs = 3600 * 1000;
+constexpr int kMaxPayload = 16 * 1024 * 1024;
 
 json_object *member(json_object *o, const char *key, json_type type, bool *bad)
 {
@@ -58,6 +65,34 @@ bool hex_member(json_object *o, const char *key, std::string *out, bool *present
     return fc_unhex(json_object_get_string(v), static_cast<size_t>(json_object_get_string_len(v)), out);
 }
 
+// "hex" as one record or a list of them, each padded with zeros to size when size > 0.
+bool hex_records(json_object *o, int32_t size, std::string *out, bool *present)
+{
+    out->clear();
+    json_object *v = nullptr;
+    *present = json_object_object_get_ex(o, "hex", &v);
+    if (!*present)
+        return true;
+    bool list = json_object_is_type(v, json_type_array);
+    size_t n = list ? json_object_array_length(v) : 1;
+    for (size_t i = 0; i < n; ++i) {
+        json_object *piece = list ? json_object_array_get_idx(v, i) : v;
+        std::string bytes;
+        if (!json_object_is_type(piece, json_type_string) ||
+            !fc_unhex(json_object_get_string(piece), static_cast<size_t>(json_object_get_string_len(piece)), &bytes))
+            return false;
+        if (size > 0) {
+            if (bytes.size() > static_cast<size_t>(size))
+                return false;
+            bytes.resize(static_cast<size_t>(size), '\0');
+        }
+        if (out->size() + bytes.size() > static_cast<size_t>(kMaxPayload))
+            return false;
+        *out += bytes;
+    }
+    return true;
+}
+
 bool parse_reply(json_object *o, const char *base_dir, fc_reply *rep, std::string *err)
 {
     if (!json_object_is_type(o, json_type_object)) {
@@ -70,14 +105,19 @@ bool parse_reply(json_object *o, const char *base_dir, fc_reply *rep, std::strin
         *err = "a reply's code or delay_ms is not a fitting integer";
         return false;
     }
+    int32_t size = 0;
+    if (!int_member(o, "size", 1, kMaxPayload, 0, &size)) {
+        *err = "a reply's size is not a fitting integer";
+        return false;
+    }
     bool has_hex = false, bad = false;
-    if (!hex_member(o, "hex", &rep->payload, &has_hex)) {
-        *err = "a reply's hex is not hex text";
+    if (!hex_records(o, size, &rep->payload, &has_hex)) {
+        *err = "a reply's hex is not hex text, a list of it, or longer than its size";
         return false;
     }
     json_object *file = member(o, "file", json_type_string, &bad);
-    if (bad || (file && has_hex)) {
-        *err = "a reply has a bad file or both hex and file";
+    if (bad || (file && (has_hex || size))) {
+        *err = "a reply has a bad file, or a file with hex or size";
         return false;
     }
     if (file && !base_dir) {
@@ -88,7 +128,7 @@ bool parse_reply(json_object *o, const char *base_dir, fc_reply *rep, std::strin
         std::string path = json_object_get_string(file);
         if (!path.empty() && path[0] != '/')
             path = std::string(base_dir) + "/" + path;
-        if (qv_read_file(path.c_str(), &rep->payload) != 0 || rep->payload.size() > 16u * 1024 * 1024) {
+        if (qv_read_file(path.c_str(), &rep->payload) != 0 || rep->payload.size() > static_cast<size_t>(kMaxPayload)) {
             *err = "cannot read reply file " + path;
             return false;
         }
@@ -119,7 +159,7 @@ bool parse_rule(json_object *o, const char *base_dir, fc_rule *rule, std::string
     }
     if (match) {
         bool has_hex = false;
-        if (!int_member(match, "offset", 0, 16 * 1024 * 1024, 0, &rule->match_offset) ||
+        if (!int_member(match, "offset", 0, kMaxPayload, 0, &rule->match_offset) ||
             !hex_member(match, "hex", &rule->match, &has_hex) || !has_hex) {
             *err = "a rule's match needs an offset and hex text";
             return false;
@@ -218,15 +258,58 @@ int fake_core_parse_script(const char *text, size_t len, const char *base_dir, s
     return ret;
 }
 
-int fake_core_load_script(const char *path, std::vector<fc_rule> *rules, std::string *err)
+namespace {
+
+int load_one_script(const std::string &path, const std::string &dir, std::vector<fc_rule> *rules, std::string *err)
 {
     std::string text;
-    if (!path || qv_read_file(path, &text) != 0) {
-        *err = std::string("cannot read ") + (path ? path : "(null)");
+    if (qv_read_file(path.c_str(), &text) != 0) {
+        *err = "cannot read " + path;
         return -1;
     }
-    std::string dir(path);
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
-    return fake_core_parse_script(text.data(), text.size(), dir.c_str(), rules, err);
+    if (fake_core_parse_script(text.data(), text.size(), dir.c_str(), rules, err) != 0) {
+        *err = path + ": " + *err;
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int fake_core_load_script(const char *path, std::vector<fc_rule> *rules, std::string *err)
+{
+    rules->clear();
+    if (!path) {
+        *err = "no script";
+        return -1;
+    }
+    DIR *d = opendir(path);
+    if (!d) {
+        std::string dir(path);
+        size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
+        return load_one_script(path, dir, rules, err);
+    }
+    // A folder: its *.json files in name order, as one script.
+    std::vector<std::string> names;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0 && name[0] != '.')
+            names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+        *err = std::string("no *.json script in ") + path;
+        return -1;
+    }
+    for (const std::string &name : names) {
+        std::vector<fc_rule> part;
+        if (load_one_script(std::string(path) + "/" + name, path, &part, err) != 0) {
+            rules->clear();
+            return -1;
+        }
+        rules->insert(rules->end(), part.begin(), part.end());
+    }
+    return 0;
 }
