@@ -97,6 +97,20 @@ cgi.assign = (".cgi" => "")
 EOF
 }
 
+# The four cameras the fake core reports (scripts/demo-core/camera.json), added through the
+# program's own resource so that their rows and channel names are stored as a page stores them.
+add_demo_cameras() {
+  local sid i names=(Entrance Lobby Parking Yard) answer
+  sid=$(QV_SIM_ROOT=$sim_root "$bin/qv_session" admin 0)
+  for i in 0 1 2 3; do
+    answer=$(curl -s -m 10 -b "sessionId=$sid" -H 'Content-Type: application/json' \
+      -d "{\"id\":$i,\"name\":\"${names[$i]}\",\"enable\":1,\"camProtocol\":1,\"transmitProtocol\":1,\"ipAddr\":\"192.168.1.10$((i + 1))\",\"managePort\":80}" \
+      "http://127.0.0.1:$port/cgi-bin/webcgi/2004" || true)
+    [ "$answer" = OK ] || echo "warning: adding demo camera $i answered '$answer'" >&2
+  done
+  curl -s -o /dev/null -m 10 -b "sessionId=$sid" "http://127.0.0.1:$port/cgi-bin/webcgi/1014" || true
+}
+
 cleanup() {
   local p
   for p in "${pids[@]}"; do
@@ -123,6 +137,7 @@ main() {
   pids+=($!)
   sleep 0.5
   kill -0 "${pids[-1]}" 2> /dev/null || { cat "$run_dir/lighttpd-error.log" >&2; exit 1; }
+  add_demo_cameras
 
   cat <<EOF
 

@@ -104,7 +104,7 @@ walk system 1009 '200 {*"deviceName":"Demo NVR"*'
 walk network 7000 '200 {"dateYear":*'
 walk status 8000 '200 {"netif":[{"ifname":"eth0"*'
 # Reads that only the core answers, from the demo's rules (scripts/demo-core).
-walk camera 2001 '200 {"IPC":[{"id":0,*"model":"QV-IPC-4M-B"*'
+walk camera 2001 '200 {"IPC":[{"id":0,"enable":1,"name":"Entrance",*"model":"QV-IPC-4M-B"*'
 walk record 6047 '200 {"primary":[4096,*'
 walk storage 6100 '200 {"resultString":"OK",*"vendorName":"WDC WD40PURZ"*'
 walk network 7060 '200 {"enable":1,*"registerCode":"QVDEMO-*'
