@@ -10,6 +10,18 @@ function(qv_add_subdirs dir)
   endforeach()
 endfunction()
 
+# qv_webcgi_modules_whole(VAR): the module libraries of QV_WEBCGI_MODULES, each linked whole as
+# webcgi_sim links them, for test programs that walk the module registry (link
+# webcgi/modules.cpp with them).
+function(qv_webcgi_modules_whole var)
+  get_property(modules GLOBAL PROPERTY QV_WEBCGI_MODULES)
+  set(whole)
+  foreach(lib IN LISTS modules)
+    list(APPEND whole $<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>)
+  endforeach()
+  set(${var} ${whole} PARENT_SCOPE)
+endfunction()
+
 # qv_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...] [SERIAL]): one GoogleTest program
 # registered with CTest. The label "threads" puts its tests into the ThreadSanitizer run of
 # CI; SERIAL runs its tests alone (load tests whose bounds assume an otherwise idle machine).
