@@ -66,6 +66,12 @@ set_target_properties(libdeflate::libdeflate PROPERTIES
   IMPORTED_LOCATION ${QV_LIBDEFLATE_ARCHIVE}
   INTERFACE_INCLUDE_DIRECTORIES ${QV_LIBDEFLATE_INCLUDE})
 
+# Nettle: the CGI program's digests and block cipher. libarchive calls it already, and unlike
+# libcrypto its block functions pull in nothing else.
+qv_static_archive(QV_nettle_ARCHIVE nettle nettle-dev)
+add_library(Nettle::Nettle STATIC IMPORTED GLOBAL)
+set_target_properties(Nettle::Nettle PROPERTIES IMPORTED_LOCATION ${QV_nettle_ARCHIVE})
+
 # libarchive (the system module's package reader) with the libraries its formats and its disk
 # writer call (libxml2 and ICU only for the xar format, which a program that does not use it
 # never pulls in). Defined before that module asks pkg-config for it, which then

@@ -1,12 +1,8 @@
 #include "platform/cipher/cipher.h"
 
-// The block functions rather than the EVP layer: EVP fetches its ciphers from the
-// library's providers, which pulls most of the library into the CGI program and adds to
-// the start of every request.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/aes.h>
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
+#include <nettle/aes.h>
+#include <nettle/cbc.h>
+#include <nettle/sha2.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -14,14 +10,13 @@
 
 namespace {
 
-// The block functions of the digest too: the one-call SHA256() goes through EVP.
-void derive_key(const char *text, unsigned char key[32])
+void derive_key(const char *text, uint8_t key[32])
 {
-    SHA256_CTX ctx;
-    SHA256_Init(&ctx);
-    SHA256_Update(&ctx, text, std::strlen(text));
-    SHA256_Final(key, &ctx);
-    OPENSSL_cleanse(&ctx, sizeof ctx);
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, std::strlen(text), reinterpret_cast<const uint8_t *>(text));
+    sha256_digest(&ctx, SHA256_DIGEST_SIZE, key);
+    explicit_bzero(&ctx, sizeof ctx);
 }
 
 int random_bytes(unsigned char *out, size_t n)
@@ -57,17 +52,16 @@ int aesDecryWeb(const unsigned char *in, const char *key, unsigned char *out, in
     if (!in || !key || !out || len < QV_CIPHER_IV_LEN + QV_CIPHER_BLOCK ||
         (len - QV_CIPHER_IV_LEN) % QV_CIPHER_BLOCK != 0)
         return -1;
-    unsigned char k[32], iv[QV_CIPHER_IV_LEN];
+    uint8_t k[32], iv[QV_CIPHER_IV_LEN];
     derive_key(key, k);
-    AES_KEY ks;
-    int rc = AES_set_decrypt_key(k, 256, &ks);
-    OPENSSL_cleanse(k, sizeof k);
-    if (rc != 0)
-        return -1;
+    aes256_ctx ks;
+    aes256_set_decrypt_key(&ks, k);
+    explicit_bzero(k, sizeof k);
     std::memcpy(iv, in, sizeof iv);
     size_t n = static_cast<size_t>(len - QV_CIPHER_IV_LEN);
-    AES_cbc_encrypt(in + QV_CIPHER_IV_LEN, out, n, &ks, iv, AES_DECRYPT);
-    OPENSSL_cleanse(&ks, sizeof ks);
+    cbc_decrypt(&ks, reinterpret_cast<nettle_cipher_func *>(aes256_decrypt), QV_CIPHER_BLOCK, iv, n, out,
+                in + QV_CIPHER_IV_LEN);
+    explicit_bzero(&ks, sizeof ks);
     int pad = padding_len(out + n - QV_CIPHER_BLOCK);
     return pad ? static_cast<int>(n) - pad : -1;
 }
@@ -76,15 +70,13 @@ int aesEncryWeb(const unsigned char *in, const char *key, unsigned char *out, in
 {
     if (!in || !key || !out || len < 0)
         return -1;
-    unsigned char k[32], iv[QV_CIPHER_IV_LEN];
     if (random_bytes(out, QV_CIPHER_IV_LEN) != 0)
         return -1;
+    uint8_t k[32], iv[QV_CIPHER_IV_LEN];
     derive_key(key, k);
-    AES_KEY ks;
-    int rc = AES_set_encrypt_key(k, 256, &ks);
-    OPENSSL_cleanse(k, sizeof k);
-    if (rc != 0)
-        return -1;
+    aes256_ctx ks;
+    aes256_set_encrypt_key(&ks, k);
+    explicit_bzero(k, sizeof k);
     // The plain text and its padding, whole blocks: the padding always adds 1 to 16 bytes.
     size_t whole = static_cast<size_t>(len) / QV_CIPHER_BLOCK * QV_CIPHER_BLOCK;
     unsigned char last[QV_CIPHER_BLOCK];
@@ -93,9 +85,10 @@ int aesEncryWeb(const unsigned char *in, const char *key, unsigned char *out, in
     std::memset(last + (static_cast<size_t>(len) - whole), pad, pad);
     std::memcpy(iv, out, sizeof iv);
     unsigned char *body = out + QV_CIPHER_IV_LEN;
-    AES_cbc_encrypt(in, body, whole, &ks, iv, AES_ENCRYPT);
-    AES_cbc_encrypt(last, body + whole, QV_CIPHER_BLOCK, &ks, iv, AES_ENCRYPT);
-    OPENSSL_cleanse(&ks, sizeof ks);
-    OPENSSL_cleanse(last, sizeof last);
+    auto *encrypt = reinterpret_cast<nettle_cipher_func *>(aes256_encrypt);
+    cbc_encrypt(&ks, encrypt, QV_CIPHER_BLOCK, iv, whole, body, in);
+    cbc_encrypt(&ks, encrypt, QV_CIPHER_BLOCK, iv, QV_CIPHER_BLOCK, body + whole, last);
+    explicit_bzero(&ks, sizeof ks);
+    explicit_bzero(last, sizeof last);
     return QV_CIPHER_IV_LEN + static_cast<int>(whole) + QV_CIPHER_BLOCK;
 }

@@ -53,7 +53,10 @@ TEST(Cipher, RoundTripAndWrongKey)
     std::vector<unsigned char> out(sealed.size());
     ASSERT_EQ(aesDecryWeb(sealed.data(), "key", out.data(), n), static_cast<int>(plain.size()));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(out.data()), plain.size()), plain);
-    EXPECT_LE(aesDecryWeb(sealed.data(), "other key", out.data(), n), 0);
+    // A wrong key never gives the text back. The format carries no check value, so about one
+    // wrong key in 256 (with a random IV, in any run) still ends in valid padding.
+    int wrong = aesDecryWeb(sealed.data(), "other key", out.data(), n);
+    EXPECT_TRUE(wrong <= 0 || std::string(reinterpret_cast<char *>(out.data()), static_cast<size_t>(wrong)) != plain);
     EXPECT_LE(aesDecryWeb(sealed.data(), "key", out.data(), n - 1), 0);
     EXPECT_LE(aesDecryWeb(sealed.data(), "key", out.data(), 16), 0);
 }

@@ -1,10 +1,7 @@
 #include "webcgi/frontend/session.h"
 
 #include <fcntl.h>
-// The plain digest functions: the EVP layer would load and initialise the library's
-// providers in every process, which costs more than the whole rest of a request here.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
+#include <nettle/sha2.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -28,9 +25,10 @@ int64_t now_or_clock(int64_t now) { return now > 0 ? now : static_cast<int64_t>(
 
 int hash_id(const char *id, uint8_t out[32])
 {
-    SHA256_CTX ctx;
-    if (SHA256_Init(&ctx) != 1 || SHA256_Update(&ctx, id, std::strlen(id)) != 1 || SHA256_Final(out, &ctx) != 1)
-        return -1;
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, std::strlen(id), reinterpret_cast<const uint8_t *>(id));
+    sha256_digest(&ctx, SHA256_DIGEST_SIZE, out);
     return 0;
 }
 

@@ -1,8 +1,7 @@
 #include "webcgi/system/login_guard.h"
 
 #include <fcntl.h>
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
+#include <nettle/sha2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +21,12 @@ int64_t clock_or(int64_t now) { return now > 0 ? now : static_cast<int64_t>(time
 
 void hash_key(login_guard_kind kind, const char *key, uint8_t out[32])
 {
-    SHA256_CTX ctx;
+    sha256_ctx ctx;
     int32_t k = static_cast<int32_t>(kind);
-    SHA256_Init(&ctx);
-    SHA256_Update(&ctx, &k, sizeof k);
-    SHA256_Update(&ctx, key ? key : "", key ? std::strlen(key) : 0);
-    SHA256_Final(out, &ctx);
+    sha256_init(&ctx);
+    sha256_update(&ctx, sizeof k, reinterpret_cast<const uint8_t *>(&k));
+    sha256_update(&ctx, key ? std::strlen(key) : 0, reinterpret_cast<const uint8_t *>(key ? key : ""));
+    sha256_digest(&ctx, SHA256_DIGEST_SIZE, out);
 }
 
 // A row that no longer locks or remembers anything; times the arithmetic cannot hold

@@ -3,11 +3,10 @@
 // calls only; the key stays private to the owner.
 
 #include <dirent.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -200,7 +199,7 @@ void on_create_https_cert(char *data)
     config_ssl_environment();
     cgi_core_call(on_network_ipc_callback, REQ_CERT_CREATE, &p, static_cast<int>(sizeof p), CGI_ANSWER_TEXT);
     // The pass phrase leaves no copy behind.
-    OPENSSL_cleanse(p.Password, sizeof p.Password);
+    explicit_bzero(p.Password, sizeof p.Password);
 }
 
 void on_resp_create_cert(int, const void *)
