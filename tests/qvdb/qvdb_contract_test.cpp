@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fileio.h"
 #include "common/text.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_lookup.h"
@@ -522,6 +523,32 @@ TEST_F(QvdbTest, FileIsPrivateAndSeeded)
     // The journal that stays beside the file is as private as the file.
     ASSERT_EQ(stat((qv_path(db()) + "-journal").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A stamp stands for "nothing committed since": reads leave it, every commit moves it, and
+// a file whose commits would not move it has none.
+TEST_F(QvdbTest, StampMovesWithEveryCommitOnly)
+{
+    qvdb_stamp a{}, b{}, c{};
+    EXPECT_EQ(qvdb_read_stamp(db(), &a), -1) << "no file yet";
+    ASSERT_EQ(set_param_int(db(), "x", 1), 0);
+    ASSERT_EQ(qvdb_read_stamp(db(), &a), 0);
+    EXPECT_EQ(get_param_int(db(), "x", 0), 1);
+    ASSERT_EQ(qvdb_read_stamp(db(), &b), 0);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "a read changes nothing";
+    ASSERT_EQ(set_param_int(db(), "x", 1), 0);
+    ASSERT_EQ(qvdb_read_stamp(db(), &c), 0);
+    EXPECT_EQ(c.changes, b.changes + 1) << "the same value written is still a commit";
+
+    std::string real = qv_path(db());
+    qvdb_close_all();
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(real.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    EXPECT_EQ(qvdb_read_stamp(db(), &a), -1) << "WAL commits leave the counter";
+    ASSERT_EQ(qv_write_file(real.c_str(), "not a database", 14, 0600), 0);
+    EXPECT_EQ(qvdb_read_stamp(db(), &a), -1);
 }
 
 TEST(QvdbFile, UnusablePathFails)
