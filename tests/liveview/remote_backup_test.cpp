@@ -132,8 +132,9 @@ TEST_F(RemoteBackup, InterruptionDropsWhatIsQueued)
     remote_backup_qvfs_interrup();
     while (remote_backup_task_run_status()) {
     }
-    piece(header(2, 'd'), 0, "dd");
-    EXPECT_EQ(remote_backup_frame_count(), 1);
+    // The flag drops at the interruption, before the thread has left: the frame may still go
+    // with the thread's last flush or stay queued until the stop. Either way it is not written.
+    EXPECT_EQ(piece(header(2, 'd'), 0, "dd"), 0);
     EXPECT_TRUE(drain().empty()) << "an interrupted writer writes nothing more";
     EXPECT_EQ(remote_backup_frame_count(), 0);
 }
