@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +157,73 @@ TEST_F(Registry, DispatchMatchesWholePathsAndPrefersTheLowerSlot)
         g_called = 0;
         DispatchWebReq(c.path, data);
         EXPECT_EQ(g_called, c.want) << (c.path ? c.path : "null");
+    }
+}
+
+// The registry against a plain model of its slots, through random tables that share paths
+// among and within themselves: every lookup must find the lowest slot holding the path,
+// every removal must free every slot of each path the table names.
+TEST_F(Registry, AgreesWithAPlainModelOfItsSlots)
+{
+    struct Slot {
+        bool used = false;
+        std::string path;
+        uintptr_t tag = 0;
+    };
+    std::vector<Slot> model(MAX_WEBREQ_COUNT);
+    std::mt19937 rng(7);
+    uintptr_t next_tag = 1;
+    // More paths than slots: a nearly full index, whose probe runs cross and wrap.
+    const unsigned kPool = 600;
+    auto pool_path = [&](unsigned i) {
+        char p[8];
+        std::snprintf(p, sizeof p, "/r%03u", i);
+        return std::string(p);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<WebResEntry> t(1 + rng() % 40);
+        for (WebResEntry &e : t) {
+            std::snprintf(e.path, sizeof e.path, "%s", pool_path(rng() % kPool).c_str());
+            e.handler = handler_a;
+            e.relay = reinterpret_cast<const cgi_relay *>(next_tag++);  // tells the rows apart
+        }
+        int count = static_cast<int>(t.size());
+        int used = static_cast<int>(std::count_if(model.begin(), model.end(), [](const Slot &m) { return m.used; }));
+        if (rng() % 2) {
+            int rc = WebResRegister(t.data(), count);
+            ASSERT_EQ(rc, used + count >= MAX_WEBREQ_COUNT ? -1 : 0);
+            size_t slot = 0;
+            for (const WebResEntry &e : t) {
+                if (rc != 0)
+                    break;
+                while (model[slot].used)
+                    ++slot;
+                model[slot] = {true, e.path, reinterpret_cast<uintptr_t>(e.relay)};
+            }
+        } else {
+            ASSERT_EQ(WebResUnregister(t.data(), count), 0);
+            for (Slot &m : model)
+                for (const WebResEntry &e : t)
+                    if (m.used && m.path == e.path)
+                        m = Slot{};
+        }
+        used = static_cast<int>(std::count_if(model.begin(), model.end(), [](const Slot &m) { return m.used; }));
+        ASSERT_EQ(WebResCount(), used) << round;
+        std::map<std::string, uintptr_t> lowest;
+        for (const Slot &m : model)
+            if (m.used)
+                lowest.emplace(m.path, m.tag);
+        for (unsigned i = 0; i < kPool; ++i) {
+            std::string p = pool_path(i);
+            auto want = lowest.find(p);
+            const WebResEntry *e = FindWebRes(p.c_str());
+            if (want == lowest.end()) {
+                ASSERT_EQ(e, nullptr) << round << " " << p;
+            } else {
+                ASSERT_NE(e, nullptr) << round << " " << p;
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(e->relay), want->second) << round << " " << p;
+            }
+        }
     }
 }
 

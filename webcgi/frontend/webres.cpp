@@ -1,9 +1,7 @@
 #include "webcgi/frontend/webres.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
@@ -11,23 +9,67 @@
 // Zero at start (constant-initialised): a free slot has an empty path and no handler.
 static WebResEntry g_webres[MAX_WEBREQ_COUNT];
 static unsigned char g_webres_used[MAX_WEBREQ_COUNT];
-static uint64_t g_webres_key[MAX_WEBREQ_COUNT];  // each used slot's path_key
 static int g_webres_count;
-static int g_webres_end;  // one past the highest used slot
 
-// A path as one number ordered as the text (its bytes up to the NUL, zero after), so that
-// lookups and removals compare numbers. Paths of eight bytes or more have none.
+// Every request registers every module's table at start and removes it at exit, and looks
+// one path up in between: an index from a path to its slots keeps each of these steps
+// constant in the number of resources. A bucket holds the lowest slot of a path (plus one;
+// 0: empty), found by linear probing; the slots of a path served twice are chained in slot
+// order, so a lookup finds the lowest.
+constexpr unsigned kBuckets = 1024;  // a power of two, twice the slots
+static uint16_t g_bucket[kBuckets];
+static uint16_t g_next_same[MAX_WEBREQ_COUNT];  // the next slot of the same path (plus one)
+static uint64_t g_webres_key[MAX_WEBREQ_COUNT];  // each used slot's path_key
+
+static_assert(MAX_WEBREQ_COUNT < 65535 && kBuckets >= 2 * MAX_WEBREQ_COUNT);
+
+// A path as one number (its bytes up to the NUL, zero after). Paths of eight bytes or more
+// have none: no registered path is that long.
 static bool path_key(const char *path, uint64_t *key)
 {
     size_t len = ::strnlen(path, sizeof *key);
     if (len == sizeof *key)
         return false;
-    unsigned char bytes[sizeof *key] = {};
+    char bytes[sizeof *key] = {};
     std::memcpy(bytes, path, len);
-    *key = 0;
-    for (unsigned char b : bytes)
-        *key = *key << 8 | b;
+    std::memcpy(key, bytes, sizeof *key);
     return true;
+}
+
+static unsigned home_bucket(uint64_t key) { return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 54); }
+
+// The bucket holding key, or the empty bucket where it would go.
+static unsigned find_bucket(uint64_t key)
+{
+    unsigned b = home_bucket(key);
+    while (g_bucket[b] && g_webres_key[g_bucket[b] - 1] != key)
+        b = (b + 1) & (kBuckets - 1);
+    return b;
+}
+
+static void index_add(int slot)
+{
+    unsigned b = find_bucket(g_webres_key[slot]);
+    uint16_t *link = &g_bucket[b];
+    while (*link && *link - 1 < slot)
+        link = &g_next_same[*link - 1];
+    g_next_same[slot] = *link;
+    *link = static_cast<uint16_t>(slot + 1);
+}
+
+// Empties bucket b, moving later entries of its probe run back so every key stays reachable.
+static void bucket_remove(unsigned b)
+{
+    unsigned hole = b;
+    for (unsigned j = (b + 1) & (kBuckets - 1); g_bucket[j]; j = (j + 1) & (kBuckets - 1)) {
+        unsigned home = home_bucket(g_webres_key[g_bucket[j] - 1]);
+        // j's entry moves into the hole when its probe from home passes the hole first.
+        if (((j - home) & (kBuckets - 1)) >= ((j - hole) & (kBuckets - 1))) {
+            g_bucket[hole] = g_bucket[j];
+            hole = j;
+        }
+    }
+    g_bucket[hole] = 0;
 }
 
 int WebResRegister(const WebResEntry *table, int count)
@@ -48,8 +90,7 @@ int WebResRegister(const WebResEntry *table, int count)
         path_key(g_webres[slot].path, &g_webres_key[slot]);
         g_webres_used[slot] = 1;
         ++g_webres_count;
-        if (slot >= g_webres_end)
-            g_webres_end = slot + 1;
+        index_add(slot);
     }
     return 0;
 }
@@ -58,30 +99,25 @@ int WebResUnregister(const WebResEntry *table, int count)
 {
     if (!table || count <= 0)
         return -1;
-    // Every module removes its table at exit: sorted keys, and a module's paths lying close
-    // together, keep testing every slot against every path cheap.
-    std::vector<uint64_t> keys;
-    keys.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         uint64_t key;
-        if (path_key(table[i].path, &key))
-            keys.push_back(key);
-    }
-    if (keys.empty())
-        return 0;
-    std::sort(keys.begin(), keys.end());
-    for (int slot = 0; slot < g_webres_end; ++slot) {
-        uint64_t key = g_webres_key[slot];
-        if (!g_webres_used[slot] || key < keys.front() || key > keys.back() ||
-            !std::binary_search(keys.begin(), keys.end(), key))
+        if (!path_key(table[i].path, &key))
             continue;
-        g_webres[slot] = WebResEntry{};
-        g_webres_used[slot] = 0;
-        g_webres_key[slot] = 0;
-        --g_webres_count;
+        unsigned b = find_bucket(key);
+        if (!g_bucket[b])
+            continue;  // not registered, or removed by an earlier row of the table
+        for (int slot = g_bucket[b] - 1;;) {
+            int next = g_next_same[slot] - 1;
+            g_webres[slot] = WebResEntry{};
+            g_webres_used[slot] = 0;
+            g_next_same[slot] = 0;
+            --g_webres_count;
+            if (next < 0)
+                break;
+            slot = next;
+        }
+        bucket_remove(b);
     }
-    while (g_webres_end > 0 && !g_webres_used[g_webres_end - 1])
-        --g_webres_end;
     return 0;
 }
 
@@ -90,10 +126,8 @@ const WebResEntry *FindWebRes(const char *path)
     uint64_t key;
     if (!path || !path_key(path, &key))
         return nullptr;
-    for (int slot = 0; slot < g_webres_end; ++slot)
-        if (g_webres_used[slot] && g_webres_key[slot] == key)
-            return &g_webres[slot];
-    return nullptr;
+    unsigned b = find_bucket(key);
+    return g_bucket[b] ? &g_webres[g_bucket[b] - 1] : nullptr;
 }
 
 int DispatchWebReq(const char *path, char *data)
