@@ -50,7 +50,7 @@ struct unjudged {
     const char *reason;
 };
 const unjudged kUnjudged[] = {
-    {"/1005", "db", "reading the restart state also clears it: every request is the change"},
+    {"/1005", "db", "every read of the restart state repairs the stored motion defaults first"},
     {"/1023", "db", "clears the database-update flag: the request itself is the change, it takes no body"},
     {"/1024", "db", "clears the permission-update flag: the request itself is the change, it takes no body"},
     {"/7081", "db", "reading the certificate switches HTTPS off when no certificate is installed"},
@@ -230,6 +230,23 @@ bool own_file(const std::string &f)
     return false;
 }
 
+// Places a resource owns besides the program's own files.
+struct owned_place {
+    const char *path;
+    const char *place;
+};
+const owned_place kOwnedPlaces[] = {
+    {"/7080", qvpath::kSslDir},  // the certificate tool's work files
+};
+
+bool owned_by(const char *res, const std::string &f)
+{
+    for (const owned_place &o : kOwnedPlaces)
+        if (std::strcmp(o.path, res) == 0 && f.compare(0, std::strlen(o.place), o.place) == 0)
+            return true;
+    return false;
+}
+
 bool copy_file(const std::string &from, const std::string &to)
 {
     std::ifstream in(from, std::ios::binary);
@@ -388,7 +405,7 @@ struct worker {
         }
         std::set<std::string> files = list_files(root.dir);
         for (const std::string &f : files)
-            if (!clean_files.count(f) && !own_file(f)) {
+            if (!clean_files.count(f) && !own_file(f) && !owned_by(res.path, f)) {
                 s.report(res.path, where + ": left file " + f);
                 ::unlink(root.path(f).c_str());
             }
