@@ -53,6 +53,7 @@ const unjudged kUnjudged[] = {
     {"/1005", "db", "every read of the restart state repairs the stored motion defaults first"},
     {"/1023", "db", "clears the database-update flag: the request itself is the change, it takes no body"},
     {"/1024", "db", "clears the permission-update flag: the request itself is the change, it takes no body"},
+    {"/6109", "db", "takes a bare number as its body: \"1\" is a valid change of the RAID mode"},
     {"/7081", "db", "reading the certificate switches HTTPS off when no certificate is installed"},
     {"/7085", "db", "deletes the certificate and switches HTTPS off: the request itself is the change"},
 };
