@@ -221,11 +221,14 @@ std::set<std::string> list_files(const std::string &dir)
 }
 
 // Files the program keeps for itself on any request: the database with its journal, the
-// sessions, the login guard, its log and lock, the core socket.
+// sessions, the login guard, its log and lock, the core socket; and the simulation's list
+// of programs it refused to start for want of a stub (nothing without a stub ever runs).
+const char kSimCommandLog[] = "/sim/commands.log";
+
 bool own_file(const std::string &f)
 {
     for (const char *own : {qvpath::kDatabase, qvpath::kSessionStore, qvpath::kLoginGuardStore, qvpath::kCgiLog,
-                            qvpath::kCgiLockFile, qvpath::kCoreSocket})
+                            qvpath::kCgiLockFile, qvpath::kCoreSocket, kSimCommandLog})
         if (f.compare(0, std::strlen(own), own) == 0)
             return true;
     return false;
@@ -238,6 +241,7 @@ struct owned_place {
 };
 const owned_place kOwnedPlaces[] = {
     {"/7080", qvpath::kSslDir},  // the certificate tool's work files
+    {"/7090", qvpath::kSslDir},
 };
 
 bool owned_by(const char *res, const std::string &f)
