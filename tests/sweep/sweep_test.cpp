@@ -8,6 +8,7 @@
 // QV_SWEEP_JOBS sets the parallel runs (default: every core), QV_SWEEP_ONLY a comma-separated
 // list of paths to sweep instead of all.
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "common/fileio.h"
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_system.h"
@@ -269,12 +271,15 @@ struct finding {
 
 struct shared_state {
     std::string template_db;
+    std::string template_bytes;  // the template database file as it is on disk
+    std::string clean_dump;      // and as rows
     int user_id = 0;
     std::vector<const WebResEntry *> resources;
     std::vector<hostile> table;
     std::vector<cgi_answer> answers;  // of every module
     std::atomic<size_t> next{0};
     std::atomic<long> runs{0};
+    std::atomic<long> db_changes{0};  // runs that changed the database (then restored)
     std::mutex lock;
     std::vector<finding> findings;
     std::map<std::string, int> unjudged_hits;
@@ -340,8 +345,8 @@ struct worker {
     TestRoot root;
     std::string admin_sid, user_sid;
     std::string db_file;
-    std::string clean_dump;
     std::set<std::string> clean_files;
+    std::vector<char> chunk = std::vector<char>(1 << 16);
 
     explicit worker(shared_state &st) : s(st)
     {
@@ -353,8 +358,34 @@ struct worker {
         admin_sid = id;
         cgi_session_create(store.c_str(), "sweep", s.user_id, 1, 0, id);
         user_sid = id;
-        clean_dump = dump_db(db_file);
         clean_files = list_files(root.dir);
+    }
+
+    // Whether the database file still holds the template's very bytes. Any committed
+    // change rewrites the file, so this settles almost every run; the rows are dumped and
+    // compared only when the bytes differ.
+    bool db_as_template()
+    {
+        int fd = ::open(db_file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const std::string &want = s.template_bytes;
+        size_t at = 0;
+        bool same = true;
+        for (;;) {
+            ssize_t n = ::read(fd, chunk.data(), chunk.size());
+            if (n <= 0) {
+                same = n == 0 && at == want.size();
+                break;
+            }
+            if (at + static_cast<size_t>(n) > want.size() || std::memcmp(chunk.data(), want.data() + at, n) != 0) {
+                same = false;
+                break;
+            }
+            at += static_cast<size_t>(n);
+        }
+        ::close(fd);
+        return same;
     }
 
     void restore_db()
@@ -393,12 +424,12 @@ struct worker {
         if (count_answers(r.out) > 1)
             s.report(res.path, where + ": more than one answer: " + r.out.substr(0, 200));
 
-        std::string dump = dump_db(db_file);
-        if (dump != clean_dump) {
+        if (!db_as_template()) {
+            s.db_changes++;
             bool refuse = h.db == must::refuse &&
                           !(h.user == who::no_rights && (res.right == web_right::any_session ||
                                                          res.right == web_right::open));
-            if (refuse) {
+            if (refuse && dump_db(db_file) != s.clean_dump) {
                 if (const unjudged *u = unjudged_for(res.path, "db")) {
                     std::lock_guard<std::mutex> g(s.lock);
                     s.unjudged_hits[std::string(u->path) + ": " + u->reason]++;
@@ -408,10 +439,12 @@ struct worker {
             }
             restore_db();
         }
+        // Every new file goes, so that the next run, of whatever resource, starts clean.
         std::set<std::string> files = list_files(root.dir);
         for (const std::string &f : files)
-            if (!clean_files.count(f) && !own_file(f) && !owned_by(res.path, f)) {
-                s.report(res.path, where + ": left file " + f);
+            if (!clean_files.count(f) && !own_file(f)) {
+                if (!owned_by(res.path, f))
+                    s.report(res.path, where + ": left file " + f);
                 ::unlink(root.path(f).c_str());
             }
     }
@@ -495,6 +528,9 @@ TEST(Sweep, EveryResourceHoldsUnderHostileInput)
 {
     shared_state s;
     ASSERT_NO_FATAL_FAILURE(make_template(&s.template_db, &s.user_id));
+    qvdb_close_all();
+    ASSERT_EQ(qv_read_file(s.template_db.c_str(), &s.template_bytes), 0);
+    s.clean_dump = dump_db(s.template_db);
     s.resources = all_resources();
     s.table = make_table();
     for (int i = 0; i < cgi_module_count(); i++) {
@@ -522,8 +558,10 @@ TEST(Sweep, EveryResourceHoldsUnderHostileInput)
         ADD_FAILURE() << f.path << ": " << f.what;
     for (const auto &u : s.unjudged_hits)
         std::printf("not judged (%d runs): %s\n", u.second, u.first.c_str());
-    std::printf("sweep: %ld runs, %zu resources of %d modules, %zu cases each, %u parallel, %.1f s\n",
-                s.runs.load(), s.resources.size(), cgi_module_count(), s.table.size(), jobs, secs);
+    std::printf("sweep: %ld runs, %zu resources of %d modules, %zu cases each, %ld runs changed the database, "
+                "%u parallel, %.1f s\n",
+                s.runs.load(), s.resources.size(), cgi_module_count(), s.table.size(), s.db_changes.load(), jobs,
+                secs);
 }
 
 // A path no module registered: the program writes nothing at all.
