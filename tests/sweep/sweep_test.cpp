@@ -5,8 +5,8 @@
 // the database as it was when the request had to be refused, and create no file outside the
 // places its resource owns. The resources come from the modules' tables at run time.
 //
-// QV_SWEEP_JOBS sets the parallel runs (default: every core), QV_SWEEP_ONLY a comma-separated
-// list of paths to sweep instead of all.
+// QV_SWEEP_JOBS sets the parallel runs (default: three per core, as a run mostly waits),
+// QV_SWEEP_ONLY a comma-separated list of paths to sweep instead of all.
 
 #include <fcntl.h>
 #include <ftw.h>
