@@ -243,7 +243,6 @@ struct owned_place {
 };
 const owned_place kOwnedPlaces[] = {
     {"/7080", qvpath::kSslDir},  // the certificate tool's work files
-    {"/7090", qvpath::kSslDir},
 };
 
 bool owned_by(const char *res, const std::string &f)
