@@ -49,7 +49,9 @@ step "native build"
 mkdir -p build
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 step "native tests"
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 900)
+# The hostile-input sweep runs once, in the sanitizer stage: it checks there all it would
+# check here, and the sanitizers' reports besides.
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 900 -LE sweep)
 
 step "shipped programs carry no simulation hooks"
 for prog in build/bin/webcgi build/bin/update; do
@@ -65,6 +67,8 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 mkdir -p build-asan
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined -DQV_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure --timeout 900)
+# The sweep's figures: runs, resources, time; and what it could not judge alone.
+sed -n -e '/^sweep: /p' -e '/^not judged /p' build-asan/Testing/Temporary/LastTest.log
 
 step "ThreadSanitizer (threaded tests)"
 mkdir -p build-tsan

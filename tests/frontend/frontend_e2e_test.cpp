@@ -141,29 +141,36 @@ TEST_F(FrontEnd, RequestsThatReachNoHandlerAnswerNothing)
     }
 }
 
-TEST_F(FrontEnd, PostBodyIsPassedAsRead)
+// A body reaches its handler whole, or no handler runs: a CONTENT_LENGTH that is no count,
+// or an input that ends before it, is answered 400.
+TEST_F(FrontEnd, PostBodyIsPassedAsReadOrRefusedWhenItsLengthIsWrong)
 {
     std::string lines;
     for (int i = 0; i < 200; ++i)
         lines += "l" + std::to_string(i) + "\n";
+    const std::string bad = "Status: 400 Bad Request\r\nContent-type: text/plain\r\n\r\n";
 
     struct Case {
         std::string name, body;
         std::optional<std::string> length;
         bool no_length;
-        std::string want;
+        std::string want;  // the whole output
     } cases[] = {
-        {"form", "a=1&b=%22", {}, false, "a=1&b=%22"},
+        {"form", "a=1&b=%22", {}, false, kText + "a=1&b=%22"},
         // Lines are not counted and not cut: the body arrives whole.
-        {"200 lines, length given", lines, {}, false, lines},
-        {"200 lines, no length", lines, {}, true, lines},
-        {"long line", std::string(40000, 'z'), {}, false, std::string(40000, 'z')},
-        {"NUL cuts its line", std::string("ab\0cd\nef\n", 9), {}, false, "abef\n"},
-        {"stops at the length", "hello world", "5", false, "hello"},
-        {"length 0", "hello", "0", false, ""},
-        {"negative length reads to the end", "hello", "-5", false, "hello"},
-        {"text length reads to the end", "hello", "5x", false, "hello"},
-        {"huge length reads to the end", "hello", "99999999999", false, "hello"},
+        {"200 lines, length given", lines, {}, false, kText + lines},
+        {"200 lines, no length", lines, {}, true, kText + lines},
+        {"long line", std::string(40000, 'z'), {}, false, kText + std::string(40000, 'z')},
+        {"NUL cuts its line", std::string("ab\0cd\nef\n", 9), {}, false, kText + "abef\n"},
+        {"stops at the length", "hello world", "5", false, kText + "hello"},
+        {"length 0", "hello", "0", false, kText},
+        {"blank length reads to the end", "hello", " ", false, kText + "hello"},
+        {"body shorter than its length", "hello", "6", false, bad},
+        {"empty body, length given", "", "5", false, bad},
+        {"negative length", "hello", "-5", false, bad},
+        {"text length", "hello", "5x", false, bad},
+        {"hexadecimal length", "hello", "0x5", false, bad},
+        {"length past int", "hello", "99999999999", false, bad},
     };
     for (const Case &c : cases) {
         CgiRequest req;
@@ -173,8 +180,20 @@ TEST_F(FrontEnd, PostBodyIsPassedAsRead)
         req.body = c.body;
         req.content_length = c.length;
         req.no_length = c.no_length;
-        EXPECT_EQ(run(req).out, kText + c.want) << c.name;
+        EXPECT_EQ(run(req).out, c.want) << c.name;
     }
+    // The gate still answers first: the body of a request it refuses is never looked at.
+    CgiRequest req;
+    req.method = "POST";
+    req.path = "/echo";
+    req.content_type = "application/json";
+    req.body = "{}";
+    req.content_length = "-1";
+    req.cookie = "-";
+    EXPECT_EQ(run(req).out, kUnauthorized);
+    req.cookie.clear();
+    req.origin = "http://evil.example";
+    EXPECT_EQ(run(req).out, kForbidden);
 }
 
 // The largest body (10,000 URL-encoded plates fit) reaches its handler whole; one byte more

@@ -35,6 +35,7 @@ const char *cgiContentType = cgiContentTypeData;
 const char *cgiMultipartBoundary = "";
 int cgiContentLength;
 int cgiContentLengthSet;
+int cgiContentLengthInvalid;
 
 FILE *cgiIn;
 FILE *cgiOut;
@@ -48,14 +49,20 @@ void cgiGetEnvString(const char **slot, const char *name)
 }
 
 // A length the reader may trust: decimal digits only (blanks around them allowed), within
-// int. Anything else, a negative value included, counts as no length at all.
-static int parse_content_length(const char *text, int *out)
+// int. An unset or blank value is no length at all (the body runs to the end of input); any
+// other text, a negative or too large value included, sets *invalid: such a request is
+// refused rather than read as if it gave no length.
+static int parse_content_length(const char *text, int *out, int *invalid)
 {
     *out = 0;
+    *invalid = 0;
     if (!text)
         return 0;
     while (*text == ' ' || *text == '\t')
         ++text;
+    if (!*text)
+        return 0;
+    *invalid = 1;
     if (!std::isdigit(static_cast<unsigned char>(*text)))
         return 0;
     long long v = 0;
@@ -69,6 +76,7 @@ static int parse_content_length(const char *text, int *out)
     if (*text)
         return 0;
     *out = static_cast<int>(v);
+    *invalid = 0;
     return 1;
 }
 
@@ -130,7 +138,7 @@ void cgiReadEnvironment(void)
 
     const char *length = nullptr;
     cgiGetEnvString(&length, "CONTENT_LENGTH");
-    cgiContentLengthSet = parse_content_length(length, &cgiContentLength);
+    cgiContentLengthSet = parse_content_length(length, &cgiContentLength, &cgiContentLengthInvalid);
 
     cgiGetEnvString(&cgiAccept, "HTTP_ACCEPT");
     cgiGetEnvString(&cgiUserAgent, "HTTP_USER_AGENT");

@@ -32,15 +32,19 @@ extern const char *cgiContentType;        // the bare media type, in cgiContentT
 extern const char *cgiMultipartBoundary;  // "" when the content type names none
 
 // CONTENT_LENGTH; 0 when it is unset or not a valid length (then cgiContentLengthSet is 0).
+// cgiContentLengthInvalid is 1 when it is set but is no decimal count within int (negative,
+// other text, too large): a form or JSON body is then refused (400).
 extern int cgiContentLength;
 extern int cgiContentLengthSet;
+extern int cgiContentLengthInvalid;
 
 extern FILE *cgiIn;
 extern FILE *cgiOut;
 
 #define CGI_PATH_SIZE 128
 #define CGI_QUERY_SIZE 1024
-// A form or JSON body is read whole up to this size; a longer one is refused (413).
+// A form or JSON body is read whole up to this size; a longer one is refused (413), and so is
+// one that ends before its CONTENT_LENGTH (400).
 #define CGI_BODY_MAX (4 * 1024 * 1024)
 
 void cgiGetEnvString(const char **slot, const char *name);

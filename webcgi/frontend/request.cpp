@@ -42,31 +42,41 @@ size_t drop_after_nuls(char *body, size_t len)
     return out;
 }
 
+// Why a body was not read.
+enum body_fault : long {
+    BODY_TOO_LARGE = -1,  // longer than CGI_BODY_MAX (413)
+    BODY_NO_MEMORY = -2,
+    BODY_MALFORMED = -3,  // CONTENT_LENGTH is no count, or the input ends before it (400)
+};
+
 // Reads the body whole: up to CONTENT_LENGTH when it is given (the web server need not close
-// the input), else to the end of the input. -1 when it is longer than CGI_BODY_MAX, nothing
-// of it kept; *body is malloc'ed and NUL-terminated otherwise.
+// the input), else to the end of the input. A body_fault when it cannot be taken, nothing of
+// it kept: a body cut short would otherwise reach its handler as a complete request. *body
+// is malloc'ed and NUL-terminated otherwise.
 long read_body(char **body)
 {
     *body = nullptr;
+    if (cgiContentLengthInvalid)
+        return BODY_MALFORMED;
     if (cgiContentLengthSet && cgiContentLength > CGI_BODY_MAX)
-        return -1;
+        return BODY_TOO_LARGE;
     size_t cap = cgiContentLengthSet ? static_cast<size_t>(cgiContentLength) : 4096;
     size_t len = 0;
     char *buf = static_cast<char *>(std::malloc(cap + 1));
     if (!buf)
-        return -2;
+        return BODY_NO_MEMORY;
     while (cgiIn && (!cgiContentLengthSet || len < cap)) {
         if (len == cap) {
             // No length given: grow up to one byte past the cap to see a longer body.
             if (cap > CGI_BODY_MAX) {
                 std::free(buf);
-                return -1;
+                return BODY_TOO_LARGE;
             }
             size_t next = cap * 2 > CGI_BODY_MAX + 1 ? CGI_BODY_MAX + 1 : cap * 2;
             char *grown = static_cast<char *>(std::realloc(buf, next + 1));
             if (!grown) {
                 std::free(buf);
-                return -2;
+                return BODY_NO_MEMORY;
             }
             buf = grown;
             cap = next;
@@ -78,7 +88,11 @@ long read_body(char **body)
     }
     if (len > CGI_BODY_MAX) {
         std::free(buf);
-        return -1;
+        return BODY_TOO_LARGE;
+    }
+    if (cgiContentLengthSet && len < cap) {
+        std::free(buf);
+        return BODY_MALFORMED;
     }
     buf[len] = '\0';
     *body = buf;
@@ -95,8 +109,12 @@ void cgiDealPost(void)
         return;
     char *body = nullptr;
     long len = read_body(&body);
-    if (len == -1) {
+    if (len == BODY_TOO_LARGE) {
         std::fputs("Status: 413 Payload Too Large\r\nContent-type: text/plain\r\n\r\n", cgi_out());
+        return;
+    }
+    if (len == BODY_MALFORMED) {
+        std::fputs("Status: 400 Bad Request\r\nContent-type: text/plain\r\n\r\n", cgi_out());
         return;
     }
     if (len < 0)
