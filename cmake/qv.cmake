@@ -33,8 +33,12 @@ function(qv_add_gtest name)
   if(A_SERIAL)
     set(serial TRUE)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 600 LABELS "${A_LABELS}" RUN_SERIAL ${serial})
+  # An empty LABELS value would vanish from the list and make "RUN_SERIAL" a label.
+  set(props TIMEOUT 600 RUN_SERIAL ${serial})
+  if(A_LABELS)
+    list(APPEND props LABELS ${A_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
 
 # qv_add_fuzzer(NAME SOURCES ... LIBS ...): a libFuzzer target fuzz_NAME in fuzz builds;
