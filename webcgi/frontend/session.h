@@ -59,7 +59,8 @@ int cgi_session_create_for(const char *store, const char *user_name, int user_id
 int cgi_session_validate(const char *store, const char *id, int64_t now, cgi_session *out);
 // As validate, and records now as the session's last use.
 int cgi_session_touch(const char *store, const char *id, int64_t now, cgi_session *out);
-// Keeps grant with the session named by id (a live one only). 0, or -1.
+// Keeps grant with the session named by id. 0, or -1 when there is none or the store
+// cannot be written.
 int cgi_session_set_grant(const char *store, const char *id, const cgi_user_grant &grant);
 // Removes the session. 0 when it was there, else -1.
 int cgi_session_delete(const char *store, const char *id);
