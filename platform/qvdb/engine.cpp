@@ -88,6 +88,7 @@ struct Conn {
     sqlite3 *db;
     sqlite3_stmt *st[S_COUNT];
     int depth;       // open write transaction levels, of the thread holding mu
+    bool set_up;     // the write settings applied (before the first write)
     std::recursive_mutex mu;
 };
 
@@ -282,6 +283,13 @@ int each_row(Conn *c, const char *what, F fn, Stmt s, A... args)
 template <typename F>
 int in_transaction(Conn *c, F fn)
 {
+    // The journal and sync settings only matter to writes: a process that only reads (most
+    // requests) does not pay for them.
+    if (!c->set_up) {
+        if (sqlite3_exec(c->db, kSettings, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return sql_fail(c, "settings");
+        c->set_up = true;
+    }
     int rc = exec(c, "begin", S_BEGIN_IMMEDIATE);
     if (rc != 0)
         return -1;
@@ -333,10 +341,14 @@ int create_file(const char *path)
     return fd;
 }
 
-// Makes the schema unless a previous opener did; the version check is a plain read, so
-// the common case takes no write lock.
+// Makes the schema unless a previous opener did. The version is read from the file's header
+// (it commits with the schema), so the common case runs no statement.
 int ensure_schema(Conn *c)
 {
+    unsigned char h[64];
+    if (::pread(c->queue_fd, h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) &&
+        std::memcmp(h, "SQLite format 3", 16) == 0 && h[60] == 0 && h[61] == 0 && h[62] == 0 && h[63] == 1)
+        return 0;
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(c->db, "PRAGMA user_version", -1, &st, nullptr) != SQLITE_OK)
         return sql_fail(c, "schema version");
@@ -388,8 +400,7 @@ Conn *open_conn(const char *path)
     // A rollback journal that stays in place between commits (its header is zeroed at
     // commit): no file created and deleted per write, which costs several times more on a
     // busy file. Its size is cut back after a big copy.
-    if (sqlite3_exec(c->db, kSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        ensure_schema(c) != 0) {
+    if (ensure_schema(c) != 0) {
         if (!t_error[0])
             sql_fail(c, "open");
         close_conn(c);
