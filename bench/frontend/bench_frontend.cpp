@@ -19,13 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/cgi_bench.h"
 #include "common/fileio.h"
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
-#include "platform/qvdb/qvdb_system.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/test_root.h"
-#include "webcgi/frontend/session.h"
 
 namespace {
 
@@ -101,16 +100,11 @@ bool run_harness(int rounds, const std::vector<std::string> &env, std::vector<Ca
 
 int main(int argc, char **argv)
 {
-    int rounds = argc > 1 ? std::atoi(argv[1]) : 400;
-    if (rounds < 1)
-        rounds = 1;
+    int rounds = bench_rounds(argc, argv, 400);
     TestRoot root;
-    ::setenv("QV_SIM_ROOT", root.dir.c_str(), 1);
-    char sid[CGI_SESSION_ID_LEN + 1];
-    // The session's user is a real row: the access gate reads it at every request.
-    if (qvdb_init_file(qvpath::kDatabase) != 0 || set_param_int(qvpath::kDatabase, "max_poe_num", 8) != 0 ||
-        write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3") != 0 ||
-        cgi_session_create(root.path(qvpath::kSessionStore).c_str(), "admin", 0, 0, 0, sid) != 0) {
+    std::string sid;
+    // The session's user is a real row, as the access gate requires.
+    if (!bench_admin_root(root, &sid) || set_param_int(qvpath::kDatabase, "max_poe_num", 8) != 0) {
         std::fprintf(stderr, "cannot set up the root\n");
         return 1;
     }

@@ -7,7 +7,7 @@
 #include "tests/support/test_root.h"
 
 // Points the simulation at root and gives it a database with an enabled administrator (the
-// access gate reads the row at every request) and a session of theirs in *sid. False, said
+// access gate checks the session's user row) and a session of theirs in *sid. False, said
 // on stderr, when a step fails.
 bool bench_admin_root(const TestRoot &root, std::string *sid);
 
