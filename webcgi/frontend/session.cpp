@@ -140,6 +140,24 @@ int lookup(const char *store, const char *id, int64_t now, bool touch, cgi_sessi
     return 0;
 }
 
+// Applies change to the session named by id under the store's lock and writes the store.
+// 0, or -1 when there is no such session or the store cannot be written.
+template <class Change>
+int change_session(const char *store, const char *id, Change change)
+{
+    uint8_t hash[32];
+    if (!cgi_session_id_valid(id) || hash_id(id, hash) != 0)
+        return -1;
+    Store st;
+    if (open_store(store, true, &st) != 0)
+        return -1;
+    cgi_session *s = find(&st, hash);
+    if (!s)
+        return -1;
+    change(&st, s);
+    return save_store(&st);
+}
+
 } // namespace
 
 int cgi_session_id_valid(const char *id)
@@ -209,32 +227,13 @@ int cgi_session_touch(const char *store, const char *id, int64_t now, cgi_sessio
 
 int cgi_session_set_grant(const char *store, const char *id, const cgi_user_grant &grant)
 {
-    uint8_t hash[32];
-    if (!cgi_session_id_valid(id) || hash_id(id, hash) != 0)
-        return -1;
-    Store st;
-    if (open_store(store, true, &st) != 0)
-        return -1;
-    cgi_session *s = find(&st, hash);
-    if (!s)
-        return -1;
-    s->grant = grant;
-    return save_store(&st);
+    return change_session(store, id, [&](Store *, cgi_session *s) { s->grant = grant; });
 }
 
 int cgi_session_delete(const char *store, const char *id)
 {
-    uint8_t hash[32];
-    if (!cgi_session_id_valid(id) || hash_id(id, hash) != 0)
-        return -1;
-    Store st;
-    if (open_store(store, true, &st) != 0)
-        return -1;
-    cgi_session *s = find(&st, hash);
-    if (!s)
-        return -1;
-    st.rows.erase(st.rows.begin() + (s - st.rows.data()));
-    return save_store(&st);
+    return change_session(store, id,
+                          [](Store *st, cgi_session *s) { st->rows.erase(st->rows.begin() + (s - st->rows.data())); });
 }
 
 int cgi_session_delete_user(const char *store, int user_id, const char *keep_id)
