@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/paths.h"
-#include "common/text.h"
 #include "platform/qvdb/qvdb_system.h"
+#include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/multipart.h"
 
@@ -20,16 +20,6 @@ int g_session_live;
 cgi_user_grant g_user;
 user_kind g_user_kind = user_kind::none;
 
-uint64_t channel_bits(const char *text, size_t size)
-{
-    uint64_t bits = 0;
-    size_t len = qv_field_len(text, size);
-    for (size_t c = 0; c < len && c < 64; c++)
-        if (text[c] == '1')
-            bits |= uint64_t{1} << c;
-    return bits;
-}
-
 cgi_user_grant grant_of(const user_info &row, const qvdb_stamp &stamp)
 {
     cgi_user_grant g{};
@@ -39,8 +29,8 @@ cgi_user_grant grant_of(const user_info &row, const qvdb_stamp &stamp)
     for (size_t w = 0; w < QV_USER_RIGHTS; w++)
         if (row.remote_rights[w] != 0)
             g.rights |= 1u << w;
-    g.live_view = channel_bits(row.remoteliveview, sizeof row.remoteliveview);
-    g.playback = channel_bits(row.remoteplayback, sizeof row.remoteplayback);
+    g.live_view = get_channel_mask(row.remoteliveview);
+    g.playback = get_channel_mask(row.remoteplayback);
     return g;
 }
 
