@@ -80,13 +80,7 @@ TEST_F(Live, ImageResetAndRead)
     EXPECT_TRUE(requests(REQ_OP_LOG_ADD).empty());
 
     image_param_info info{};
-    info.chn = 2;
-    info.brightness = 10;
-    info.contrast = 20;
-    info.saturation = 30;
-    info.sharpness = 40;
-    info.noise_reduction = 50;
-    info.i2ddnr = 1;
+    info.param = {2, 10, 20, 30, 40, 50, 1};
     info.support_lpr = 1;
     info.is_panorama_stitch = 1;
     answer(REQ_IMAGE_PARAM_GET, as_payload(info));

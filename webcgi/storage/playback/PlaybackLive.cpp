@@ -95,12 +95,12 @@ void on_get_image_param_cb(int count, const void *payload)
     } else {
         JsonPtr obj(json_object_new_object());
         cgi_put_str(obj.get(), "status", "OK");
-        cgi_put_int(obj.get(), "brightness", rec.brightness);
-        cgi_put_int(obj.get(), "contrast", rec.contrast);
-        cgi_put_int(obj.get(), "saturation", rec.saturation);
-        cgi_put_int(obj.get(), "Sharpness", rec.sharpness);
-        cgi_put_int(obj.get(), "NoiseReduction", rec.noise_reduction);
-        cgi_put_int(obj.get(), "i2ddnr", rec.i2ddnr);
+        cgi_put_int(obj.get(), "brightness", rec.param.brightness);
+        cgi_put_int(obj.get(), "contrast", rec.param.contrast);
+        cgi_put_int(obj.get(), "saturation", rec.param.saturation);
+        cgi_put_int(obj.get(), "Sharpness", rec.param.sharpness);
+        cgi_put_int(obj.get(), "NoiseReduction", rec.param.noise_reduction);
+        cgi_put_int(obj.get(), "i2ddnr", rec.param.i2ddnr);
         cgi_put_int(obj.get(), "supportLpr", rec.support_lpr);
         cgi_put_int(obj.get(), "isNtPlatform", rec.is_nt_platform);
         cgi_put_int(obj.get(), "isPanoramaStitch", rec.is_panorama_stitch);

@@ -45,15 +45,9 @@ struct image_param {
 QV_RECORD(image_param, 28);
 QV_OFFSET(image_param, i2ddnr, 24);
 
-// Answer 8002.
+// Answer 8002: the values as request 1205 carries them, then the outcome.
 struct image_param_info {
-    int32_t chn;
-    int32_t brightness;
-    int32_t contrast;
-    int32_t saturation;
-    int32_t sharpness;
-    int32_t noise_reduction;
-    int32_t i2ddnr;
+    image_param param;
     int32_t result;         // below 0: failed
     int32_t support_lpr;
     int32_t is_nt_platform;
