@@ -7,18 +7,14 @@
 
 #include <cstring>
 #include <fstream>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "common/paths.h"
 #include "common/text.h"
 #include "platform/avifile/avifile.h"
-#include "platform/qvdb/qvdb_system.h"
 #include "tests/liveview/avi_check.h"
 #include "tests/liveview/liveview_e2e.h"
-#include "webcgi/frontend/session.h"
-#include "webcgi/frontend/webres.h"
 
 namespace {
 
@@ -199,20 +195,7 @@ TEST_F(Download, InterruptionEndsTheDownloadWithWhatWasWritten)
 
 TEST_F(Download, ChannelsTheUserMayNotViewOrPlayBackAreRefused)
 {
-    user_info u;
-    std::memset(&u, 0, sizeof u);
-    u.id = 4;
-    u.enable = 1;
-    u.type = 1;
-    qv_copy_text(u.name, "op");
-    qv_copy_text(u.remoteplayback, "01");
-    qv_copy_text(u.remoteliveview, "001");
-    for (web_right r : {web_right::live_view, web_right::retrieve})
-        u.remote_rights[static_cast<int>(r)] = 1;
-    ASSERT_EQ(write_user(qvpath::kDatabase, &u), 0);
-    char id[CGI_SESSION_ID_LEN + 1];
-    ASSERT_EQ(cgi_session_create(root->path(qvpath::kSessionStore).c_str(), "op", 4, 1, 0, id), 0);
-    sid = id;
+    become_operator("01", "001", {web_right::live_view, web_right::retrieve});
     expect_silent(post("/4010", R"({"id": 1, "streamType": 0, "streamFrom": 0})"));
     expect_silent(post("/4013", body(0, "2024-01-05T10:00:00Z", "2024-01-05T11:00:00Z")));
     EXPECT_TRUE(requests().empty());

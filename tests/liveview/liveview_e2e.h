@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/web_e2e.h"
+#include "tests/playback/playback_e2e.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/storage/playback/PlaybackLiveRecords.h"
 #include "webcgi/storage/playback/PlaybackRecords.h"
@@ -35,15 +35,8 @@ std::string as_payload(const T &rec)
     return std::string(reinterpret_cast<const char *>(&rec), sizeof rec);
 }
 
-class LiveE2E : public WebE2E {
+class LiveE2E : public PlaybackE2E {
 protected:
-    std::vector<int> codes()
-    {
-        std::vector<int> out;
-        for (const fc_request &r : requests())
-            out.push_back(r.code);
-        return out;
-    }
     // A request with further CGI variables.
     CgiAnswer post_env(const std::string &path, const std::string &body,
                        std::vector<std::pair<std::string, std::string>> env, const char *divisor = "1000")
@@ -61,9 +54,3 @@ protected:
         return split_answer(r.out);
     }
 };
-
-inline void expect_json_error(const CgiAnswer &a)
-{
-    EXPECT_EQ(a.headers, kJsonHeader);
-    EXPECT_EQ(a.body, "{status:\"CGI ERROR\"}");
-}

@@ -1,37 +1,16 @@
 // Who may search and play back: the rows' rights through the access gate, and the channels
 // of the user's remote playback text.
 
-#include <cstring>
 #include <initializer_list>
 
-#include "common/paths.h"
-#include "common/text.h"
-#include "platform/qvdb/qvdb_system.h"
 #include "tests/playback/playback_e2e.h"
-#include "webcgi/frontend/session.h"
-#include "webcgi/frontend/webres.h"
 
 namespace {
 
 class Rights : public PlaybackE2E {
 protected:
     // Logs in as an operator who may play back channel 1 only, with the rights given.
-    void become_operator(std::initializer_list<web_right> rights)
-    {
-        user_info u;
-        std::memset(&u, 0, sizeof u);
-        u.id = 4;
-        u.enable = 1;
-        u.type = 1;
-        qv_copy_text(u.name, "op");
-        qv_copy_text(u.remoteplayback, "01");
-        for (web_right r : rights)
-            u.remote_rights[static_cast<int>(r)] = 1;
-        ASSERT_EQ(write_user(qvpath::kDatabase, &u), 0);
-        char id[CGI_SESSION_ID_LEN + 1];
-        ASSERT_EQ(cgi_session_create(root->path(qvpath::kSessionStore).c_str(), "op", 4, 1, 0, id), 0);
-        sid = id;
-    }
+    void become_operator(std::initializer_list<web_right> rights) { PlaybackE2E::become_operator("01", "", rights); }
     std::string search(int chn)
     {
         return R"({"channelId": )" + std::to_string(chn) + R"(, "sid": -1, "streamType": 0, "time": "", "endTime": ""})";
