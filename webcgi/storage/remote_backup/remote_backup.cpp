@@ -16,20 +16,13 @@
 
 namespace {
 
-// A queued frame: its header (data pointer bytes zeroed; a 64-bit pointer does not fit
-// them) and its own copy of the data.
-struct backup_frame_node {
-    unsigned char header[REMOTE_BACKUP_HEADER];
-    unsigned char *data;
-    int32_t size;
-    backup_frame_node *next;
-};
-
-// The frame being put together from its pieces.
+// A frame: its header (data pointer bytes zeroed; a 64-bit pointer does not fit them) and
+// its own copy of the data. It is put together from its pieces and then queued as it stands.
 struct backup_frame {
     unsigned char header[REMOTE_BACKUP_HEADER];
     unsigned char *data;
     int32_t size;
+    backup_frame *next;
 };
 
 constexpr int kPollMs = 40;
@@ -44,8 +37,8 @@ struct remote_backup_state {
     std::atomic<int> stop{0};
     std::thread task;
     std::mutex lock;
-    backup_frame_node *head = nullptr;
-    backup_frame_node *tail = nullptr;
+    backup_frame *head = nullptr;
+    backup_frame *tail = nullptr;
     int count = 0;
     int64_t bytes = 0;
     // Touched by the producer only, and by stop once the producer has been stopped.
@@ -88,6 +81,7 @@ backup_frame *frame_alloc(const void *header)
     std::memcpy(f->header, header, REMOTE_BACKUP_HEADER);
     std::memset(f->header + kDataPtrAt, 0, 4);
     f->size = size;
+    f->next = nullptr;
     f->data = static_cast<unsigned char *>(__qv_malloc(static_cast<size_t>(size), "remote_backup", __LINE__));
     if (!f->data) {
         __qv_free(f, "remote_backup", __LINE__);
@@ -96,38 +90,14 @@ backup_frame *frame_alloc(const void *header)
     return f;
 }
 
-void node_free(backup_frame_node *n)
-{
-    if (!n)
-        return;
-    __qv_free(n->data, "remote_backup", __LINE__);
-    __qv_free(n, "remote_backup", __LINE__);
-}
-
-backup_frame_node *node_dup(const backup_frame *f)
-{
-    auto *n = static_cast<backup_frame_node *>(__qv_malloc(sizeof(backup_frame_node), "remote_backup", __LINE__));
-    if (!n)
-        return nullptr;
-    std::memcpy(n->header, f->header, REMOTE_BACKUP_HEADER);
-    n->size = f->size;
-    n->next = nullptr;
-    n->data = static_cast<unsigned char *>(__qv_malloc(static_cast<size_t>(f->size), "remote_backup", __LINE__));
-    if (!n->data) {
-        __qv_free(n, "remote_backup", __LINE__);
-        return nullptr;
-    }
-    std::memcpy(n->data, f->data, static_cast<size_t>(f->size));
-    return n;
-}
-
 int64_t queued_bytes(void)
 {
     std::lock_guard<std::mutex> hold(g_rb.lock);
     return g_rb.bytes;
 }
 
-int frame_enqueue(const backup_frame *f)
+// Hands frame n to the queue; -1 when it is dropped, and then the caller still owns it.
+int frame_enqueue(backup_frame *n)
 {
     // While the queue is full the socket thread waits here; after the 25th wait the frame is
     // dropped and the download goes on with the next one.
@@ -137,9 +107,6 @@ int frame_enqueue(const backup_frame *f)
         if (++waits >= kFullWaits)
             return -1;
     }
-    backup_frame_node *n = node_dup(f);
-    if (!n)
-        return -1;
     std::lock_guard<std::mutex> hold(g_rb.lock);
     if (g_rb.tail)
         g_rb.tail->next = n;
@@ -151,10 +118,10 @@ int frame_enqueue(const backup_frame *f)
     return 0;
 }
 
-backup_frame_node *frame_dequeue(void)
+backup_frame *frame_dequeue(void)
 {
     std::lock_guard<std::mutex> hold(g_rb.lock);
-    backup_frame_node *n = g_rb.head;
+    backup_frame *n = g_rb.head;
     if (!n)
         return nullptr;
     g_rb.head = n->next;
@@ -167,9 +134,9 @@ backup_frame_node *frame_dequeue(void)
 
 void frame_flush(void)
 {
-    backup_frame_node *n;
+    backup_frame *n;
     while ((n = frame_dequeue()) != nullptr)
-        node_free(n);
+        frame_free(n);
     g_rb.running.store(0);
 }
 
@@ -178,12 +145,12 @@ void remote_backup_task(void)
     pthread_setname_np(pthread_self(), "remote_backup");
     int idle = 0;
     while (g_rb.running.load()) {
-        backup_frame_node *n = frame_dequeue();
+        backup_frame *n = frame_dequeue();
         if (n) {
             idle = 0;
             avi_write(g_rb.avi, n->header, REMOTE_BACKUP_HEADER);
             avi_write(g_rb.avi, n->data, n->size);
-            node_free(n);
+            frame_free(n);
             continue;
         }
         if (g_rb.stop.load() && remote_backup_frame_count() == 0)
@@ -254,9 +221,11 @@ int remote_backup_qvfs_write(const void *header, const void *piece, int index, i
     g_rb.filled += len;
     if (g_rb.filled < f->size)
         return 0;
-    int rc = frame_enqueue(f);
-    frame_free(f);
+    // Once queued the frame belongs to the writer thread.
     g_rb.assembling = nullptr;
+    int rc = frame_enqueue(f);
+    if (rc != 0)
+        frame_free(f);
     g_rb.filled = 0;
     return rc;
 }
@@ -277,9 +246,9 @@ void remote_backup_task_stop(void)
     if (g_rb.task.joinable())
         g_rb.task.join();
     // The thread drops what it leaves; a queue never run (or a stopped writer) is emptied here.
-    backup_frame_node *n;
+    backup_frame *n;
     while ((n = frame_dequeue()) != nullptr)
-        node_free(n);
+        frame_free(n);
     frame_free(g_rb.assembling);
     g_rb.assembling = nullptr;
     g_rb.filled = 0;
