@@ -384,8 +384,7 @@ void on_get_recycle_mode_cb(int count, const void *payload)
     if (!cgi_first_record(count, payload, &info))
         return;
     JsonPtr obj(json_object_new_object());
-    cgi_put_int(obj.get(), "mode", info.mode);
-    cgi_put_int(obj.get(), "esata", info.esata);
+    cgi_fields_to_json(kRecycleModeFields, &info, obj.get());
     answer_or_json_error(obj.get());
 }
 
