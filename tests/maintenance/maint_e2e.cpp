@@ -2,7 +2,6 @@
 
 #include "tests/support/sim_programs.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,29 +61,5 @@ std::vector<int> MaintE2E::codes()
     std::vector<int> out;
     for (const fc_request &r : requests())
         out.push_back(r.code);
-    return out;
-}
-
-std::string MaintE2E::db_dump()
-{
-    sqlite3 *raw = nullptr;
-    std::string out;
-    if (sqlite3_open(root->path(qvpath::kDatabase).c_str(), &raw) != SQLITE_OK)
-        return out;
-    sqlite3_busy_timeout(raw, 5000);
-    for (const char *q : {"SELECT kind, k1, k2, k3, hex(data) FROM qv_rows ORDER BY 1, 2, 3, 4",
-                          "SELECT key, value, '', '', '' FROM qv_params ORDER BY 1"}) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(raw, q, -1, &st, nullptr) != SQLITE_OK)
-            continue;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 5; c++) {
-                const unsigned char *t = sqlite3_column_text(st, c);
-                out += t ? reinterpret_cast<const char *>(t) : "";
-                out += c == 4 ? '\n' : '|';
-            }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
     return out;
 }

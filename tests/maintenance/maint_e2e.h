@@ -22,8 +22,6 @@ protected:
     std::string slurp(const std::string &device_path);
     // The codes of every request so far, in arrival order.
     std::vector<int> codes();
-    // The database's rows and parameters as text, for before/after comparisons.
-    std::string db_dump();
 };
 
 // bytes_of(record): the shared fixture's record builder (tests/support/web_e2e.h).

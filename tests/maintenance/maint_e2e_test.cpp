@@ -109,7 +109,7 @@ TEST_F(Maint, ImportRefusesPathsWithoutRunningTheTool)
 TEST_F(Maint, FailingImportPutsEveryRowBack)
 {
     ASSERT_EQ(set_param_int(qvpath::kDatabase, "deviceid", 7), 0);
-    std::string before = db_dump();
+    std::string before = database_dump();
     // The stub overwrites the database with a changed copy before it fails.
     ASSERT_EQ(set_param_int(qvpath::kDatabase, "deviceid", 99), 0);
     autoreboot_info r{};
@@ -118,13 +118,13 @@ TEST_F(Maint, FailingImportPutsEveryRowBack)
     ASSERT_EQ(qvdb_snapshot_save(qvpath::kDatabase, "/tmp/changed.db"), 0);
     ASSERT_EQ(set_param_int(qvpath::kDatabase, "deviceid", 7), 0);
     ASSERT_EQ(write_autoreboot_conf(qvpath::kDatabase, &(r = autoreboot_info{})), 0);
-    ASSERT_EQ(db_dump(), before);
+    ASSERT_EQ(database_dump(), before);
     put_file("/tmp/import_fails", "");
     put_file("/tmp/cgicB2", "bad profile");
     expect_text(post("/1008", root->path("/tmp/cgicB2")), "CGI ERROR");
     EXPECT_EQ(slurp("/tmp/tool.argv"), "-i /tmp/cgicB2\n") << "the stub ran";
     qvdb_close_all();
-    EXPECT_EQ(db_dump(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_EQ(get_param_int(qvpath::kDatabase, "deviceid", 0), 7);
     EXPECT_FALSE(exists("/tmp/cgicB2"));
     EXPECT_FALSE(exists(qvpath::kImportSnapshot));

@@ -42,13 +42,13 @@ TEST_F(Settings, GeneralVolumeChangeSendsOnlyItsRequests)
 
 TEST_F(Settings, GeneralRefusals)
 {
-    std::string before = db_dump();
+    std::string before = database_dump();
     for (const std::string &b : {general(55), general(110), general(-10), general(50, 3, R"(, "hostname": "a b")"),
                                  general(50, 3, R"(, "streamInfo": "1")"), std::string("{}"), std::string("x")}) {
         SCOPED_TRACE(b);
         expect_silent(post("/6081", b));
     }
-    EXPECT_EQ(db_dump(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 }
 

@@ -196,12 +196,12 @@ TEST_F(Accounts, RefusedTextsAndChecksChangeNothing)
         {"/7031", mail_body(R"(, "enableAttach": 2)")},
         {"/7031", mail_body(R"(, "captureInterval": 1.5)")},
     };
-    std::string before = db_snapshot();
+    std::string before = database_dump();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path + std::string(" ") + c.body);
         expect_silent(post(c.path, c.body));
     }
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 }
 

@@ -99,7 +99,7 @@ TEST_F(Interfaces, GatewayOfTypeTwoIsNeverTaken)
 TEST_F(Interfaces, RefusedValuesChangeNothing)
 {
     store(write_network, seeded());
-    std::string before = db_snapshot();
+    std::string before = database_dump();
     const char *cases[] = {
         R"({"mode": 3})",
         R"({"mode": "0"})",
@@ -123,7 +123,7 @@ TEST_F(Interfaces, RefusedValuesChangeNothing)
         expect_silent(post("/7041", c));
     }
     expect_silent(post("/7041", "[1"));
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 }
 

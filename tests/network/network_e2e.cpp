@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <sqlite3.h>
 
 void NetE2E::SetUp() { WebE2E::SetUp(); }
 
@@ -54,31 +53,6 @@ std::vector<std::string> NetE2E::notices()
         for (size_t i = out.back().size(); i < sizeof n.name; i++)
             EXPECT_EQ(n.name[i], '\0');
     }
-    return out;
-}
-
-std::string db_snapshot()
-{
-    sqlite3 *raw = nullptr;
-    std::string out;
-    if (sqlite3_open(WebE2E::root->path(qvpath::kDatabase).c_str(), &raw) != SQLITE_OK)
-        return out;
-    sqlite3_busy_timeout(raw, 5000);
-    const char *sql[] = {"SELECT kind, k1, k2, k3, hex(data) FROM qv_rows ORDER BY 1, 2, 3, 4",
-                         "SELECT key, '', '', '', value FROM qv_params ORDER BY 1"};
-    for (const char *q : sql) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(raw, q, -1, &st, nullptr) != SQLITE_OK)
-            continue;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            for (int c = 0; c < 5; c++) {
-                const unsigned char *t = sqlite3_column_text(st, c);
-                out += t ? reinterpret_cast<const char *>(t) : "";
-                out += c == 4 ? "\n" : "|";
-            }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(raw);
     return out;
 }
 

@@ -57,9 +57,6 @@ private:
     std::vector<std::string> files_;
 };
 
-// The whole database as bytes of its rows and parameters, to prove a refusal changed nothing.
-std::string db_snapshot();
-
 std::string le32(int32_t v);
 
 // {main type, sub type, parameter type} of a record.

@@ -100,7 +100,7 @@ TEST_F(Ports, ReservedOrListenedPortChangesNothing)
     put_file(qvpath::kProcTcp, kTcp);
     put_file(qvpath::kProcTcp6, kTcp6);
     set_param_int(db, "max_poe_num", 16);
-    std::string before = db_snapshot();
+    std::string before = database_dump();
     const char *refused[] = {
         R"(, "httpPort": 23008)", R"(, "sshPort": 23001)", R"(, "httpsPort": 23016)",
         R"(, "httpPort": 8081)",  R"(, "httpsPort": 9443)",
@@ -110,7 +110,7 @@ TEST_F(Ports, ReservedOrListenedPortChangesNothing)
         expect_text(post("/7051", port_body(std::string(c) + R"(, "enableAccess": 1, "needReboot": 1)")),
                     "POE_Port_Error");
     }
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 
     // Ports outside 1..65535 are refused without an answer.
@@ -119,7 +119,7 @@ TEST_F(Ports, ReservedOrListenedPortChangesNothing)
         SCOPED_TRACE(c);
         expect_silent(post("/7051", port_body(c)));
     }
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 }
 

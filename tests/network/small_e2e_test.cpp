@@ -67,14 +67,14 @@ TEST_F(Small, MulticastKeepsWhatTheRequestLeavesOut)
 TEST_F(Small, MulticastAndRouteFailuresAnswerJsonError)
 {
     const std::string err = "{status:\"CGI ERROR\"}";
-    std::string before = db_snapshot();
+    std::string before = database_dump();
     for (const char *b : {"not json", R"({"ip": "239.1.2.3; x"})", R"({"enable": "1"})"}) {
         SCOPED_TRACE(b);
         EXPECT_EQ(post("/7034", b).body, err);
     }
     EXPECT_EQ(post("/7096", "[").body, err);
     EXPECT_EQ(post("/7096", R"({"defaultRoute": 1.5})").body, err);
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
     // Silence after the row was stored.
     EXPECT_EQ(post("/7034", R"({"ip": "ff02::1"})").body, err);
@@ -134,7 +134,7 @@ TEST_F(Small, SnmpRefusalsChangeNothing)
 {
     set_param_int(db, "max_poe_num", 4);
     put_file(qvpath::kProcTcp, "  sl  local_address rem_address   st\n   0: 00000000:00A1 00000000:0000 0A 0\n");
-    std::string before = db_snapshot();
+    std::string before = database_dump();
     for (const char *c : {R"(, "port": 23004)", R"(, "port": 161)"}) {
         SCOPED_TRACE(c);
         expect_text(post("/7091", snmp_body(c)), "POE_Port_Error");
@@ -145,7 +145,7 @@ TEST_F(Small, SnmpRefusalsChangeNothing)
         expect_silent(post("/7091", snmp_body(c)));
     }
     expect_silent(post("/7091", "{"));
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 
     // The stored port passes inside the range.

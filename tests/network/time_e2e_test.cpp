@@ -70,7 +70,7 @@ TEST_F(Time, PayloadIsZeroUnlessManualTimeApplies)
 
 TEST_F(Time, RefusalsAnswerNothingStoreNothingSendNothing)
 {
-    std::string before = db_snapshot();
+    std::string before = database_dump();
     const char *cases[] = {
         R"(, "dstEnable": 2)",
         R"(, "ntpEnable": "0")",
@@ -89,7 +89,7 @@ TEST_F(Time, RefusalsAnswerNothingStoreNothingSendNothing)
     }
     expect_silent(post("/7001", "not json"));
     expect_silent(post("/7001", R"({"ntpEnable": 1})"));
-    EXPECT_EQ(db_snapshot(), before);
+    EXPECT_EQ(database_dump(), before);
     EXPECT_TRUE(requests().empty());
 }
 

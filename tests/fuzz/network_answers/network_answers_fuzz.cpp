@@ -5,13 +5,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
+#include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/system/network/net_input.h"
 #include "webcgi/system/network/net_platform.h"
@@ -21,22 +19,6 @@ namespace {
 
 // 6701 is left out: its decoder sends a request of its own and reads nothing.
 const int32_t kCodes[] = {6724, 6729, 7302, 8005, 8006, 8309, 8316, 8318, 8409, 8700, 8701, 8702, 8007};
-
-void answers(const uint8_t *data, size_t size)
-{
-    if (size < 2)
-        return;
-    uint16_t pick;
-    std::memcpy(&pick, data, 2);
-    // The payload in a buffer of exactly its size, so that a sanitizer sees any over-read.
-    std::vector<uint8_t> payload(data + 2, data + size);
-    sock_msg_head head;
-    std::memset(&head, 0, sizeof head);
-    head.code = kCodes[pick % (sizeof kCodes / sizeof kCodes[0])];
-    head.len = static_cast<uint32_t>(payload.size());
-    g_callback_done.store(0);
-    on_network_ipc_callback(0, &head, payload.empty() ? data : payload.data());
-}
 
 void texts(const uint8_t *data, size_t size)
 {
@@ -77,12 +59,14 @@ void body(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The decoders store what they read: into a private root, never the machine's own paths.
+    fuzz_root();
     cgiOut = fuzz_null_out();
     if (size < 1)
         return 0;
     switch (data[0] % 3) {
     case 0:
-        answers(data + 1, size - 1);
+        fuzz_answer(on_network_ipc_callback, kCodes, data + 1, size - 1);
         break;
     case 1:
         texts(data + 1, size - 1);

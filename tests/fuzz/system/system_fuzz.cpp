@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,9 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_system.h"
+#include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/frontend/ipc.h"
 #include "webcgi/system/OnSystem.h"
 #include "webcgi/system/OnSystemHandlers.h"
 
@@ -27,9 +26,8 @@ const int32_t kCodes[] = {6713, 6715, 6716, 6717, 8265, 8350, 8365, 8400, 8488,
 void setup(void)
 {
     static bool done = [] {
-        // No core service listens: sends give up at once instead of retrying for seconds.
-        setenv("QV_SIM_TIME_DIVISOR", "1000000", 1);
-        fuzz_root();
+        // fuzz_root also sets the time divisor: with no core service listening, sends give
+        // up at once instead of retrying for seconds.
         qv_mkdirs((fuzz_root() + "/mnt/nand/app").c_str());
         if (qvdb_init_file(qvpath::kDatabase) != 0 ||
             write_admin_user(qvpath::kDatabase, "admin", "21232f297a57a5a743894a0e4a801fc3") != 0)
@@ -49,18 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     uint8_t mode = data[0] % 4;
     if (mode == 0) {
-        if (size < 3)
-            return 0;
-        uint16_t pick;
-        std::memcpy(&pick, data + 1, 2);
-        // The payload in a buffer of exactly its size, so that a sanitizer sees any over-read.
-        std::vector<uint8_t> payload(data + 3, data + size);
-        sock_msg_head head;
-        std::memset(&head, 0, sizeof head);
-        head.code = kCodes[pick % (sizeof kCodes / sizeof kCodes[0])];
-        head.len = static_cast<uint32_t>(payload.size());
-        g_callback_done.store(0);
-        on_system_ipc_callback(0, &head, payload.empty() ? data : payload.data());
+        fuzz_answer(on_system_ipc_callback, kCodes, data + 1, size - 1);
         return 0;
     }
     std::string body(reinterpret_cast<const char *>(data + 1), size - 1);

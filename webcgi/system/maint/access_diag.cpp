@@ -18,6 +18,7 @@
 #include "webcgi/frontend/handler.h"
 #include "webcgi/system/OnSystem.h"
 #include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/status/file_download.h"
 
 #define REQ_ACCESS_FILTER_CHANGED 1722
 #define REQ_DIAGNOSIS_EXPORT 3528
@@ -159,19 +160,8 @@ void on_download_diagnosis(char *data)
         return;
     }
     const char *base = std::strrchr(text, '/');
-    FILE *out = cgi_out();
-    std::fprintf(out, "Content-Type:application/octet-stream\r\nContent-Disposition: attachment; filename= %s\r\n\r\n",
-                 base ? base + 1 : text);
-    std::fflush(out);
-    char buf[65536];
-    long n;
-    const int out_fd = ::fileno(out);
-    while ((n = qv_read_full(fd, buf, sizeof buf)) > 0)
-        if (qv_write_all(out_fd, buf, static_cast<size_t>(n)) != 0) {
-            CGI_LOG("fd_in:%d fd_out:%d filestat.st_size:%d", fd, out_fd, static_cast<int>(st.st_size));
-            CGI_LOG("Error copying input file [%d] to output file [%d]\n", fd, out_fd);
-            break;
-        }
+    if (sys_stream_download(fd, base ? base + 1 : text) != 0)
+        CGI_LOG("diagnostic package of %d bytes not sent in full", static_cast<int>(st.st_size));
     ::close(fd);
     ::unlink(real.c_str());
     ::unlink(state.c_str());

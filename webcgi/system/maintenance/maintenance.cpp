@@ -22,10 +22,10 @@
 #include "webcgi/system/OnSystem.h"
 #include "webcgi/system/maintenance/MaintHandlers.h"
 #include "webcgi/system/network/config_change.h"
+#include "webcgi/system/status/file_download.h"
 
 namespace {
 
-constexpr int kAnswerRaw = 2;
 // A profile larger than this is not one the tool wrote.
 constexpr off_t kImportMax = 16 * 1024 * 1024;
 
@@ -159,16 +159,7 @@ void on_download_config(char *)
     int fd = ::open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    std::string head = "Content-Type:application/octet-stream\r\nContent-Disposition: attachment; filename= " + name +
-                       "\r\n\r\n";
-    if (cgi_writeback_webserver(kAnswerRaw, head.c_str()) == 0) {
-        FILE *o = cgi_out();
-        char buf[4095];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0)
-            std::fwrite(buf, 1, static_cast<size_t>(n), o);
-        std::fflush(o);
-    }
+    sys_stream_download(fd, name.c_str());
     ::close(fd);
     ::unlink(real.c_str());
 }

@@ -269,11 +269,11 @@ void on_download_cert_req(char *)
         cgi_writeback_webserver(CGI_ANSWER_TEXT, "NotFile");
         return;
     }
-    FILE *f = std::fopen(path.c_str(), "rbe");
-    if (!f)
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    sys_stream_download(f, kReqName);
-    std::fclose(f);
+    sys_stream_download(fd, kReqName);
+    ::close(fd);
 }
 
 void on_delete_cert_req(char *)

@@ -373,10 +373,10 @@ void on_download_packet_capture(char *data)
     std::string archive = dir + "/" + kArchiveName;
     if (packed.empty() || capture_write_tar(archive.c_str(), dir, packed.data(), packed.size()) != 0)
         return;
-    FILE *f = std::fopen(archive.c_str(), "rbe");
-    if (f) {
-        sys_stream_download(f, kArchiveName);
-        std::fclose(f);
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        sys_stream_download(fd, kArchiveName);
+        ::close(fd);
     }
     ::unlink(archive.c_str());
     for (const std::string &n : packed)

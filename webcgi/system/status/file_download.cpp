@@ -1,15 +1,31 @@
 #include "webcgi/system/status/file_download.h"
 
+#include <cstdio>
+#include <string>
+
+#include "common/fileio.h"
+#include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_env.h"
 
-void sys_stream_download(FILE *f, const char *name)
+namespace {
+
+// An answer kind the writer adds no header to: the text is the header.
+constexpr int kAnswerOwnHeader = 2;
+
+} // namespace
+
+int sys_stream_download(int fd, const char *name)
 {
+    std::string head = "Content-Type:application/octet-stream\r\nContent-Disposition: attachment; filename= ";
+    head += name;
+    head += "\r\n\r\n";
+    if (cgi_writeback_webserver(kAnswerOwnHeader, head.c_str()) != 0)
+        return -1;
     FILE *out = cgi_out();
-    std::fprintf(out, "Content-Type:application/octet-stream\r\n");
-    std::fprintf(out, "Content-Disposition: attachment; filename= %s\r\n\r\n", name);
-    char buf[4095];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        std::fwrite(buf, 1, n, out);
+    char buf[65536];
+    long n;
+    while ((n = qv_read_full(fd, buf, sizeof buf)) > 0)
+        std::fwrite(buf, 1, static_cast<size_t>(n), out);
     std::fflush(out);
+    return n < 0 ? -1 : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A file answered as a download (the capture archive, the certificate request).
+// A file answered as a download (the capture archive, the certificate request, the
+// diagnostic package, the exported profile).
 
-#include <cstdio>
-
-// Writes the download headers naming name, then the rest of f, and flushes.
-void sys_stream_download(FILE *f, const char *name);
+// Takes the request's one answer with the download headers naming name, then writes the
+// rest of fd and flushes. -1: the request was already answered (nothing written) or the
+// file could not be read to its end.
+int sys_stream_download(int fd, const char *name);
