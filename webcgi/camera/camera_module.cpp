@@ -180,7 +180,7 @@ const cgi_answer kCameraAnswers[] = {
     {8377, 520, on_cgi_get_ipc_custom_param_cb},
     {8379, 264, on_start_ipc_online_upgrade_batch_cb, 30000},
     {8381, 4, cgi_decode_status_json},  // on_cgi_set_face_config_cb
-    {8385, 4, on_start_ipc_upgrade_batch_cb},
+    {8385, 4, on_cgi_res_cb},  // on_start_ipc_upgrade_batch_cb
     {8386, 264, on_ipc_upgrade_batch_upload_cb},
     {8493, 132, on_get_record_calendar_cb},
     {9002, CGI_BYTES, on_get_qt_cmd_result_cb},

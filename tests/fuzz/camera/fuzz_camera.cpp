@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/camera/Camera.h"
 #include "webcgi/camera/CameraHandlers.h"
@@ -20,15 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     int count = camera_module.answer_count;
     const cgi_answer *table = camera_module.answers;
-    std::string payload(reinterpret_cast<const char *>(data + 1), size - 1);
     if (data[0] < count) {
-        sock_msg_head head;
-        std::memset(&head, 0, sizeof head);
-        head.code = table[data[0]].code;
-        head.len = static_cast<uint32_t>(payload.size());
-        on_camera_ipc_callback(0, &head, payload.data());
+        fuzz_answer(on_camera_ipc_callback, table[data[0]].code, data + 1, size - 1);
         return 0;
     }
+    std::string payload(reinterpret_cast<const char *>(data + 1), size - 1);
     JsonPtr req(json_tokener_parse(payload.c_str()));
     check_digital_channel(req.get());
     check_ipc_login_info(req.get());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/camera/features/FeatureHandlers.h"
 #include "webcgi/camera/params/CamParamHandlers.h"
@@ -77,13 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     size_t na = sizeof kAnswers / sizeof kAnswers[0];
     if (data[0] < na) {
-        sock_msg_head head;
-        std::memset(&head, 0, sizeof head);
-        head.code = kAnswers[data[0]];
-        // A buffer of exactly the answer's size, so that a sanitizer sees any over-read.
-        std::vector<uint8_t> payload(data + 1, data + size);
-        head.len = static_cast<uint32_t>(payload.size());
-        on_camera_ipc_callback(0, &head, payload.empty() ? static_cast<const void *>("") : payload.data());
+        fuzz_answer(on_camera_ipc_callback, kAnswers[data[0]], data + 1, size - 1);
         return 0;
     }
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);

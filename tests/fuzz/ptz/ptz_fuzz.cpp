@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/camera/ptz/Ptz.h"
 #include "webcgi/camera/ptz/PtzHandlers.h"
@@ -24,18 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     int count = ptz_module.answer_count;
     const cgi_answer *table = ptz_module.answers;
-    // The payload in a buffer of exactly its size, so that a sanitizer sees any over-read.
-    std::vector<uint8_t> payload(data + 1, data + size);
     if (data[0] < count) {
-        sock_msg_head head;
-        std::memset(&head, 0, sizeof head);
-        head.code = table[data[0]].code;
-        head.len = static_cast<uint32_t>(payload.size());
         g_callback_done.store(0);
-        on_ptz_ipc_callback(0, &head, payload.empty() ? data : payload.data());
+        fuzz_answer(on_ptz_ipc_callback, table[data[0]].code, data + 1, size - 1);
         return 0;
     }
-    std::string text(payload.begin(), payload.end());
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
     JsonPtr req(json_tokener_parse(text.c_str()));
     check_ptz_cmd_info(req.get());
     check_preset_op_info(req.get());

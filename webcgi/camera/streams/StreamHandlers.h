@@ -42,6 +42,5 @@ bool cam_upgrade_url_ok(const char *url);
 int cam_build_upgrade(json_object *req, camera_batch_upgrade_req *rec);
 int cam_build_online_upgrade(json_object *req, camera_batch_upgrade_req *rec);
 
-void on_start_ipc_upgrade_batch_cb(int count, const void *payload);
 void on_ipc_upgrade_batch_upload_cb(int count, const void *payload);
 void on_start_ipc_online_upgrade_batch_cb(int count, const void *payload);

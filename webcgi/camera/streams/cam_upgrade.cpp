@@ -130,21 +130,6 @@ void on_ipc_upgrade_upload_done(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
 }
 
-void on_start_ipc_upgrade_batch_cb(int count, const void *payload)
-{
-    int32_t res;
-    if (!cgi_first_record(count, payload, &res)) {
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        cgi_callback_done(1);
-        return;
-    }
-    JsonPtr obj(json_object_new_object());
-    cgi_put_int(obj.get(), "res", res);
-    if (cgi_answer_json(obj.get()) != 0)
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-    cgi_callback_done(1);
-}
-
 void on_ipc_upgrade_batch_upload_cb(int count, const void *payload)
 {
     camera_batch_upgrade_status a;
