@@ -219,11 +219,14 @@ TEST_F(Motion, SchedulePages)
         EXPECT_EQ(json_object_array_length(day0), 12u) << "periods 12 to 47 are not answered";
         EXPECT_STREQ(json_object_get_string(json_object_object_get(json_object_array_get_idx(day0, 0), "startTime")),
                      "03:30");
-        // Outside 0..63 the empty schedule; no text, no answer.
+        // Outside 0..63 the empty schedule; no text or not a number, no answer (never
+        // channel 0's schedule).
         CgiAnswer far = get(p.get, "64");
         EXPECT_EQ(far.body.find("03:30"), std::string::npos);
         EXPECT_EQ(far.headers, kJsonHeader);
         expect_silent(get(p.get, ""));
+        expect_silent(get(p.get, "abc"));
+        expect_silent(get(p.get, "7x"));
 
         // No schedule array: the stored one stays, the page still answers.
         expect_text(post(p.set, R"({"camId": 7, "schedule": 5})"), "OK");
