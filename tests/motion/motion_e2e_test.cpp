@@ -1,8 +1,6 @@
 // The motion pages end to end: answers, requests to the core service as records in order,
 // rows after, and the refusals.
 
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_motion.h"
+#include "tests/support/held_database.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/OnVideo.h"
@@ -470,13 +469,12 @@ TEST_F(Motion, CameraMotionMapWithoutAnswer) { expect_text(post("/6098", R"({"id
 TEST_F(Motion, AFailedSaveIsNotAnsweredAsSuccess)
 {
     // Another writer holds the database past the busy timeout: the saves fail.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(root->path(kDb).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    CgiAnswer action = post("/6117", R"({"chnid": 1, "interval": 5})");
-    CgiAnswer batch = post("/6112", R"({"chnid": 1, "copyChn": [2], "copyCnt": 1, "dialog": {"chnid": 1}})");
-    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    CgiAnswer action, batch;
+    {
+        HeldDatabase held(root->path(kDb));
+        action = post("/6117", R"({"chnid": 1, "interval": 5})");
+        batch = post("/6112", R"({"chnid": 1, "copyChn": [2], "copyCnt": 1, "dialog": {"chnid": 1}})");
+    }
     expect_json_error(action);
     expect_text(batch, "CGI ERROR");
     EXPECT_TRUE(requests(REQ_CAMERA_MOTION_BATCH_SET).empty()) << "nothing goes to the cameras";
