@@ -164,7 +164,7 @@ TEST_F(Alarm, RecorderInputCopyTargets)
 TEST_F(Alarm, RecorderInputRefusedWriteAnswersTheError)
 {
     {
-        DbLocked lock(root->path(kDb));
+        HeldDatabase lock(root->path(kDb));
         expect_json_error(post("/6027", R"({"alarmId": 1, "dialog": {"interval": 10}})"));
     }
     EXPECT_TRUE(requests().empty());
@@ -316,7 +316,7 @@ TEST_F(Alarm, CameraInputSetCountsAndRefusals)
                             R"({"chnid": 1, "alarmCnt": 1, "alarm": [{"alarmType": "1"}]})", "{"})
         expect_json_error(post("/6025", bad));
     {
-        DbLocked lock(root->path(kDb));
+        HeldDatabase lock(root->path(kDb));
         expect_json_error(post("/6025", R"({"chnid": 1, "alarmCnt": 1, "dialog": [{"interval": 3}]})"));
     }
     EXPECT_EQ(requests().size(), 2u);

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the alarm module's end-to-end tests.
 
-#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_alarm.h"
+#include "tests/support/held_database.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/event/alarm/AlarmRecords.h"
 #include "webcgi/frontend/answer.h"
@@ -70,21 +70,6 @@ std::string first_start(int (*read)(const char *, week_schedule *, Key), Key key
 inline JsonPtr body_json(const CgiAnswer &a) { return JsonPtr(json_tokener_parse(a.body.c_str())); }
 
 inline json_object *member(json_object *o, const char *key) { return json_object_object_get(o, key); }
-
-// Holds the database's write lock for the scope: every write of a page fails.
-struct DbLocked {
-    sqlite3 *raw = nullptr;
-    explicit DbLocked(const std::string &path)
-    {
-        EXPECT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ~DbLocked()
-    {
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-    }
-};
 
 // Compares a member of an answer structurally, keys in order.
 inline void expect_member_json(json_object *o, const std::string &expected)

@@ -11,7 +11,7 @@
 
 #include "platform/qvdb/qvdb_lookup.h"
 #include "tests/support/answer_capture.h"
-#include "tests/support/test_root.h"
+#include "tests/support/sim_root_env.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/alarm/Alarm.h"
 #include "webcgi/frontend/cgi_env.h"
@@ -20,17 +20,6 @@
 #include "webcgi/frontend/webres.h"
 
 namespace {
-
-TestRoot *g_root;
-struct RootEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
-        g_root = new TestRoot();
-        setenv("QV_SIM_ROOT", g_root->dir.c_str(), 1);
-    }
-    void TearDown() override { delete g_root; }
-};
-::testing::Environment *const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
 
 TEST(AlarmTable, EighteenPathsOnceInOrderWithTheEventRight)
 {

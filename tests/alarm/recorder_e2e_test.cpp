@@ -83,7 +83,7 @@ TEST_F(Alarm, OutputEditWithOnlyTheIdAndItsRefusals)
     for (const char *bad : {R"({})", R"({"alarmId": 4})", R"({"alarmId": "x"})", "{", R"({"alarmId": 1, "enable": "1"})"})
         expect_text(post("/6022", bad), "CGI ERROR");
     {
-        DbLocked lock(root->path(kDb));
+        HeldDatabase lock(root->path(kDb));
         expect_text(post("/6022", R"({"alarmId": 1, "name": "x"})"), "CGI ERROR");
     }
     EXPECT_EQ(requests().size(), 2u) << "no notice or log after a refusal";
@@ -251,7 +251,7 @@ TEST_F(Alarm, BasicAndTriggerEditors)
     EXPECT_EQ(log.param_type, OP_LOG_PARAM_ALARM_IN);
 
     {
-        DbLocked lock(root->path(kDb));
+        HeldDatabase lock(root->path(kDb));
         expect_text(post("/6063", R"({"alarm": {"camId": 2, "name": "x"}})"), "CGI ERROR");
     }
     EXPECT_EQ(requests().size(), 4u);

@@ -12,6 +12,7 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_anpr.h"
 #include "tests/lpr/lpr_e2e.h"
+#include "tests/support/held_database.h"
 #include "webcgi/event/lpr/LprRecords.h"
 #include "webcgi/frontend/json.h"
 
@@ -156,21 +157,6 @@ TEST_F(Plates, ListFileIsSoundForSqlite)
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
-
-// Another writer holds a database file past the busy timeout: the pages' writes fail.
-struct HeldDatabase {
-    sqlite3 *raw = nullptr;
-    explicit HeldDatabase(const std::string &file)
-    {
-        EXPECT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    ~HeldDatabase()
-    {
-        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-    }
-};
 
 TEST_F(Plates, AFailedDatabaseWriteIsNotAnsweredAsSuccess)
 {

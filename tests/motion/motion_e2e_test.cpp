@@ -1,8 +1,6 @@
 // The motion pages end to end: answers, requests to the core service as records in order,
 // rows after, and the refusals.
 
-#include <sqlite3.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_motion.h"
+#include "tests/support/held_database.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/OnVideo.h"
@@ -219,11 +218,14 @@ TEST_F(Motion, SchedulePages)
         EXPECT_EQ(json_object_array_length(day0), 12u) << "periods 12 to 47 are not answered";
         EXPECT_STREQ(json_object_get_string(json_object_object_get(json_object_array_get_idx(day0, 0), "startTime")),
                      "03:30");
-        // Outside 0..63 the empty schedule; no text, no answer.
+        // Outside 0..63 the empty schedule; no text or not a number, no answer (never
+        // channel 0's schedule).
         CgiAnswer far = get(p.get, "64");
         EXPECT_EQ(far.body.find("03:30"), std::string::npos);
         EXPECT_EQ(far.headers, kJsonHeader);
         expect_silent(get(p.get, ""));
+        expect_silent(get(p.get, "abc"));
+        expect_silent(get(p.get, "7x"));
 
         // No schedule array: the stored one stays, the page still answers.
         expect_text(post(p.set, R"({"camId": 7, "schedule": 5})"), "OK");
@@ -467,13 +469,12 @@ TEST_F(Motion, CameraMotionMapWithoutAnswer) { expect_text(post("/6098", R"({"id
 TEST_F(Motion, AFailedSaveIsNotAnsweredAsSuccess)
 {
     // Another writer holds the database past the busy timeout: the saves fail.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(root->path(kDb).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    CgiAnswer action = post("/6117", R"({"chnid": 1, "interval": 5})");
-    CgiAnswer batch = post("/6112", R"({"chnid": 1, "copyChn": [2], "copyCnt": 1, "dialog": {"chnid": 1}})");
-    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    CgiAnswer action, batch;
+    {
+        HeldDatabase held(root->path(kDb));
+        action = post("/6117", R"({"chnid": 1, "interval": 5})");
+        batch = post("/6112", R"({"chnid": 1, "copyChn": [2], "copyCnt": 1, "dialog": {"chnid": 1}})");
+    }
     expect_json_error(action);
     expect_text(batch, "CGI ERROR");
     EXPECT_TRUE(requests(REQ_CAMERA_MOTION_BATCH_SET).empty()) << "nothing goes to the cameras";

@@ -1,9 +1,8 @@
 // A user's walk through the event pages: video loss on a channel and its copy, a PTZ row's
 // life, exceptions with two notifications, and a snapshot schedule.
 
-#include <sqlite3.h>
-
 #include "platform/qvdb/qvdb_exception.h"
+#include "tests/support/held_database.h"
 #include "tests/vevents/vevents_e2e.h"
 #include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/event_action.h"
@@ -75,14 +74,13 @@ namespace {
 TEST_F(EventScenario, FailedWritesAreNotAnsweredAsSuccess)
 {
     // Another writer holds the database past the busy timeout: the pages' writes fail.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(root->path(qvpath::kDatabase).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    CgiAnswer loss = post("/6016", R"({"camId": 1, "enable": 1, "triAlarms": 2, "interval": 3})");
-    CgiAnswer exc = post("/6998", R"({"exception": [1,1,1,1,1,1,1,1], "httpParams": {}})");
-    CgiAnswer ptz = post("/6165", R"({"camId": 1, "cnt": 1, "chnid": [2]})");
-    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    CgiAnswer loss, exc, ptz;
+    {
+        HeldDatabase held(root->path(qvpath::kDatabase));
+        loss = post("/6016", R"({"camId": 1, "enable": 1, "triAlarms": 2, "interval": 3})");
+        exc = post("/6998", R"({"exception": [1,1,1,1,1,1,1,1], "httpParams": {}})");
+        ptz = post("/6165", R"({"camId": 1, "cnt": 1, "chnid": [2]})");
+    }
     expect_text(loss, "CGI ERROR");
     EXPECT_EQ(exc.body, R"({status:"CGI ERROR"})");
     expect_text(ptz, "CGI ERROR");

@@ -1,11 +1,10 @@
 // The module's table as the CGI program sees it: paths outside it answer nothing.
 
-#include <sqlite3.h>
-
 #include <cstring>
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_video.h"
+#include "tests/support/held_database.h"
 #include "tests/video/video_e2e.h"
 #include "webcgi/event/OnVideoRecords.h"
 
@@ -27,15 +26,14 @@ TEST_F(VideoFrame, PathsOutsideTheTableAreNotRegistered)
 TEST_F(VideoFrame, AFailedDatabaseWriteIsNotAnsweredAsSuccess)
 {
     // Another writer holds the database past the busy timeout: the pages' writes fail.
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(root->path(qvpath::kDatabase).c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    CgiAnswer osd = post("/6001", R"({"camId": 2, "camName": "x", "showName": 1, "showDate": 1,
-        "showWeek": 1, "dateFormat": 0, "timeFormat": 0, "datePosX": 1, "datePosY": 1, "namePosX": 1,
-        "namePosY": 1, "alpha": 1})");
-    CgiAnswer io = post("/6091", R"({"camId": 2, "enable": 1, "type": 0, "triActions": 1, "triChannels": "1"})");
-    sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    CgiAnswer osd, io;
+    {
+        HeldDatabase held(root->path(qvpath::kDatabase));
+        osd = post("/6001", R"({"camId": 2, "camName": "x", "showName": 1, "showDate": 1,
+            "showWeek": 1, "dateFormat": 0, "timeFormat": 0, "datePosX": 1, "datePosY": 1, "namePosX": 1,
+            "namePosY": 1, "alpha": 1})");
+        io = post("/6091", R"({"camId": 2, "enable": 1, "type": 0, "triActions": 1, "triChannels": "1"})");
+    }
 
     expect_text(osd, "CGI ERROR");
     expect_text(io, "CGI ERROR");

@@ -13,7 +13,7 @@
 
 #include "common/paths.h"
 #include "tests/support/answer_capture.h"
-#include "tests/support/test_root.h"
+#include "tests/support/sim_root_env.h"
 #include "tools/fake_core/fake_core.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/OnVideoHandlers.h"
@@ -23,18 +23,6 @@
 #include "webcgi/frontend/json.h"
 
 namespace {
-
-// One root for the program: the simulation hooks read QV_SIM_ROOT once per process.
-TestRoot *g_root;
-struct RootEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
-        g_root = new TestRoot();
-        setenv("QV_SIM_ROOT", g_root->dir.c_str(), 1);
-    }
-    void TearDown() override { delete g_root; }
-};
-::testing::Environment *const kRootEnvironment = ::testing::AddGlobalTestEnvironment(new RootEnvironment);
 
 // Every path of the module, in the order of its table.
 const char *const kAllVideoPaths[] = {
@@ -235,7 +223,7 @@ TEST(VideoChecks, MaskFromText)
 
 TEST(BatchLog, RecordCarriesTheMaskAfterTheLogRecord)
 {
-    fake_core *core = fake_core_start(g_root->path(qvpath::kCoreSocket).c_str(), {}, nullptr);
+    fake_core *core = fake_core_start(SimRootEnvironment::root->path(qvpath::kCoreSocket).c_str(), {}, nullptr);
     ASSERT_NE(core, nullptr);
     cgiRemoteAddr = "198.51.100.4";
     cgiCookie = "userName=bob";

@@ -5,7 +5,6 @@
 
 #include "webcgi/event/OnVideoMotion.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +15,7 @@
 #include "webcgi/event/EventAction.h"
 #include "webcgi/event/OnVideo.h"
 #include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/event/videoloss/EventPages.h"
 #include "webcgi/frontend/handler.h"
 
 namespace {
@@ -230,18 +230,6 @@ void set_motion_schedule(char *data, const schedule_page &page)
     answer_ok();
 }
 
-// A query page: the schedule of the channel the text names; outside 0..63 the empty one.
-void get_motion_schedule(char *data, int (*read)(const char *, week_schedule *, int))
-{
-    if (!data || !*data)
-        return;
-    auto ws = std::make_unique<week_schedule>();
-    std::memset(ws.get(), 0, sizeof *ws);
-    read(kDb, ws.get(), std::atoi(data));
-    JsonPtr out(get_schedule_json_object(ws.get()));
-    cgi_answer_json(out.get());
-}
-
 } // namespace
 
 void fill_ipc_fullday_schedule(ipc_motion_schedule *s)
@@ -280,7 +268,7 @@ void on_get_movedetect_info(char *data)
     cgi_answer_json(obj.get());
 }
 
-void OnGetMotionSchedule(char *data) { get_motion_schedule(data, read_motion_audible_schedule); }
+void OnGetMotionSchedule(char *data) { get_event_schedule(data, read_motion_audible_schedule, schedule_numbers::any); }
 
 void on_set_movedetect_info(char *data)
 {
@@ -322,9 +310,9 @@ void on_set_move_email_sche(char *data)
     set_motion_schedule(data, {write_motion_email_schedule, CGI_ANSWER_TEXT, &kMotionEmailFields});
 }
 
-void on_get_move_effective_sche(char *data) { get_motion_schedule(data, read_motion_effective_schedule); }
-void on_get_move_email_sche(char *data) { get_motion_schedule(data, read_motion_email_schedule); }
-void on_get_move_ptz_sche(char *data) { get_motion_schedule(data, read_motion_ptz_schedule); }
+void on_get_move_effective_sche(char *data) { get_event_schedule(data, read_motion_effective_schedule, schedule_numbers::any); }
+void on_get_move_email_sche(char *data) { get_event_schedule(data, read_motion_email_schedule, schedule_numbers::any); }
+void on_get_move_ptz_sche(char *data) { get_event_schedule(data, read_motion_ptz_schedule, schedule_numbers::any); }
 
 void on_set_movedetect_sche_info(char *data)
 {

@@ -104,18 +104,18 @@ size_t bounded(int32_t count, size_t bound, json_object *arr)
     return n < len ? n : len;
 }
 
-bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt, uint64_t *copy_mask)
+bool camera_set_request(json_object *req, camera_set_edit *e)
 {
-    *chnid = 0;
-    if (!req || get_int(req, "chnid", 0, QVDB_ALARM_CHANNELS - 1, chnid) < 0 ||
-        get_int(req, "alarmCnt", INT32_MIN, INT32_MAX, alarm_cnt) != 0)
+    *e = {req, 0, 0, 0};
+    if (!req || get_int(req, "chnid", 0, QVDB_ALARM_CHANNELS - 1, &e->chnid) < 0 ||
+        get_int(req, "alarmCnt", INT32_MIN, INT32_MAX, &e->alarm_cnt) != 0)
         return false;
     // The elements' numbers go to the core service: each must be an integer where present.
     json_object *alarms = qv_json_get(req, "alarm");
-    for (size_t i = 0, n = bounded(*alarm_cnt, QVDB_CHN_ALARM_INPUTS, alarms); i < n; i++)
+    for (size_t i = 0, n = bounded(e->alarm_cnt, QVDB_CHN_ALARM_INPUTS, alarms); i < n; i++)
         if (!ints_or_absent(qv_json_array_get(alarms, i), {"alarmEnable", "alarmType", "delayTime"}))
             return false;
-    *copy_mask = get_copy_flag_by_json(req, "copyChn", "copyCnt") & ~(1ULL << *chnid);
+    e->copy_mask = get_copy_flag_by_json(req, "copyChn", "copyCnt") & ~(1ULL << e->chnid);
     return true;
 }
 

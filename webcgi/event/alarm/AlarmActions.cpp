@@ -169,16 +169,9 @@ int edit_nvr_input(void *ctx)
 
 // ---- Camera inputs ----
 
-struct camera_input_edit {
-    json_object *req;
-    int32_t chnid;
-    int32_t alarm_cnt;
-    uint64_t copy_mask;
-};
-
 // One dialog element: the model saves input a's actions (reading the row it changes);
 // an interval switches the row's enable to 2; then input a is copied to the channels.
-int save_camera_input(camera_input_edit &e, json_object *dialog, int32_t a)
+int save_camera_input(camera_set_edit &e, json_object *dialog, int32_t a)
 {
     json_object_object_add(dialog, kCameraAlarmInActions.id_key, json_object_new_int(e.chnid));
     event_action_save(kCameraAlarmInActions, a, dialog, 0, kSaverKeys);
@@ -198,7 +191,7 @@ int save_camera_input(camera_input_edit &e, json_object *dialog, int32_t a)
 
 int edit_camera_inputs(void *ctx)
 {
-    camera_input_edit &e = *static_cast<camera_input_edit *>(ctx);
+    camera_set_edit &e = *static_cast<camera_set_edit *>(ctx);
     json_object *dialogs = qv_json_get(e.req, "dialog");
     for (size_t i = 0, n = bounded(e.alarm_cnt, QVDB_CHN_ALARM_INPUTS, dialogs); i < n; i++) {
         json_object *d = qv_json_array_get(dialogs, i);
@@ -314,8 +307,8 @@ void on_get_camera_alarm_input_cb(int count, const void *payload)
 void on_set_camera_alarm_input(char *data)
 {
     JsonPtr req = cgi_web_json(data);
-    camera_input_edit e{req.get(), 0, 0, 0};
-    if (!camera_set_request(req.get(), &e.chnid, &e.alarm_cnt, &e.copy_mask) ||
+    camera_set_edit e;
+    if (!camera_set_request(req.get(), &e) ||
         qvdb_transaction(kDb, edit_camera_inputs, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

@@ -20,16 +20,9 @@ namespace {
 
 const char *const kDb = qvpath::kDatabase;
 
-struct camera_output_edit {
-    json_object *req;
-    int32_t chnid;
-    int32_t alarm_cnt;
-    uint64_t copy_mask;
-};
-
 int edit_camera_outputs(void *ctx)
 {
-    camera_output_edit &e = *static_cast<camera_output_edit *>(ctx);
+    camera_set_edit &e = *static_cast<camera_set_edit *>(ctx);
     auto ws = std::make_unique<week_schedule>();
     json_object *dialogs = qv_json_get(e.req, "dialog");
     for (size_t i = 0, n = bounded(e.alarm_cnt, QVDB_CHN_ALARM_OUTPUTS, dialogs); i < n; i++) {
@@ -176,8 +169,8 @@ void on_get_camera_alarm_output_cb(int count, const void *payload)
 void on_set_camera_alarm_output(char *data)
 {
     JsonPtr req = cgi_web_json(data);
-    camera_output_edit e{req.get(), 0, 0, 0};
-    if (!camera_set_request(req.get(), &e.chnid, &e.alarm_cnt, &e.copy_mask) ||
+    camera_set_edit e;
+    if (!camera_set_request(req.get(), &e) ||
         qvdb_transaction(kDb, edit_camera_outputs, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

@@ -48,9 +48,16 @@ uint64_t copy_targets(json_object *req, const char *arr_key, const char *count_k
 bool ints_or_absent(json_object *obj, std::initializer_list<const char *> keys);
 // Loops over a request array stop at the smallest of the count, the bound and its length.
 size_t bounded(int32_t count, size_t bound, json_object *arr);
-// A camera terminal set's "chnid" (absent: 0, else a JSON integer 0..63), required
-// "alarmCnt", and its copy channels other than itself. false: the JSON error is due.
-bool camera_set_request(json_object *req, int32_t *chnid, int32_t *alarm_cnt, uint64_t *copy_mask);
+// A camera terminal set as checked: the request, its "chnid" (absent: 0, else a JSON
+// integer 0..63), required "alarmCnt", and its copy channels other than itself.
+struct camera_set_edit {
+    json_object *req;
+    int32_t chnid;
+    int32_t alarm_cnt;
+    uint64_t copy_mask;
+};
+// Checks req into *e. false: the JSON error is due.
+bool camera_set_request(json_object *req, camera_set_edit *e);
 // The end of a camera terminal set: the set record to the core service, the mask notice
 // of the channels concerned, "OK".
 void finish_camera_set(int set_code, const void *rec, int size, int notice_code, uint64_t mask);

@@ -3,7 +3,6 @@
 // The editors and the switch are the module's only pages that log.
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -301,18 +300,15 @@ void on_get_alarm_inputs(char *)
 void on_get_alarm_input(char *data)
 {
     // A bare decimal input number; anything else names no input and gets no answer.
-    if (!data || !*data)
-        return;
-    char *end = nullptr;
-    long id = std::strtol(data, &end, 10);
-    if (end == data || *end != '\0' || id < 0 || id >= QVDB_ALARM_INPUTS)
+    int id = 0;
+    if (cgi_web_channel_text(data, &id) != 0 || id >= QVDB_ALARM_INPUTS)
         return;
     alarm_in_info row;
     std::memset(&row, 0, sizeof row);
-    read_alarm_in(kDb, &row, static_cast<int>(id));
+    read_alarm_in(kDb, &row, id);
     auto ws = std::make_unique<week_schedule>();
     std::memset(ws.get(), 0, sizeof *ws);
-    read_alarm_in_schedule(kDb, ws.get(), static_cast<int>(id));
+    read_alarm_in_schedule(kDb, ws.get(), id);
 
     JsonPtr obj(json_object_new_object());
     json_object *alarm = json_object_new_object();

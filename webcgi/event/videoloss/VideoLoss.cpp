@@ -97,8 +97,8 @@ int check_videolost_schedule(json_object *obj) { return cgi_check_keys(obj, kVid
 
 void on_get_videolost_info(char *data)
 {
-    int32_t chn = 0;
-    if (event_page_number(data, &chn) != 0 || chn < 0 || chn > 63)
+    int chn = 0;
+    if (cgi_web_channel_text(data, &chn) != 0)
         return;
     video_lost_info row;
     std::memset(&row, 0, sizeof row);
