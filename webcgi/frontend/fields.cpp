@@ -118,6 +118,13 @@ int cgi_json_int_in(json_object *value, int64_t min, int64_t max, int32_t *out)
     return 0;
 }
 
+int cgi_json_opt_int(json_object *obj, const char *key, int32_t *out)
+{
+    json_object *v = qv_json_get(obj, key);
+    *out = 0;
+    return v ? cgi_json_int_in(v, INT32_MIN, INT32_MAX, out) : 0;
+}
+
 void cgi_fields_to_json(const cgi_field_map &map, const void *rec, json_object *obj)
 {
     if (!obj || !rec)

@@ -100,5 +100,8 @@ int cgi_fields_check(const cgi_field_map &map, json_object *obj, const char **ba
 // The integer value of one JSON value under the rules of an i32 field in [min, max]:
 // 0 and *out set, else -1. For handlers that read a number outside a map.
 int cgi_json_int_in(json_object *value, int64_t min, int64_t max, int32_t *out);
+// An optional int32 under key of obj: 0 with *out 0 when the key is absent (or null), 0
+// with its value when it is a JSON integer within int32, else -1.
+int cgi_json_opt_int(json_object *obj, const char *key, int32_t *out);
 // A finite JSON number (integer or not) in [min, max] when min < max.
 int cgi_json_number_in(json_object *value, double min, double max, double *out);

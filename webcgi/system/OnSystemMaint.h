@@ -47,6 +47,3 @@ void on_audio_file_action(char *data);
 bool maint_has_control(const char *s);
 bool maint_name_of(const char *s, const char *extra);
 
-// An integer key that may be absent (read as 0): 0, or -1 when the value is present but not
-// a JSON integer in 32 bits, so a typo never lands as 0.
-int maint_optional_int(json_object *o, const char *key, int32_t *out);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check_jump_playback(req.get());
     int32_t num = 0, ids[PLAYBACK_MAX_SESSIONS];
     int taken = 0;
-    if (playback_json_num(req.get(), "num", &num) == 0)
+    if (cgi_json_opt_int(req.get(), "num", &num) == 0)
         playback_ids_from_json(req.get(), "sid", num, ids, &taken);
     int32_t t;
     playback_time_from_text(text.c_str(), &t);

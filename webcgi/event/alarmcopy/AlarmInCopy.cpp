@@ -121,7 +121,7 @@ void set_schedule_copy(char *data, bool (*apply)(alarm_in_info *, const alarm_co
     alarm_copy v;
     std::memset(&v, 0, sizeof v);
     event_list list;
-    if (event_opt_int(req.get(), "enable", &v.enable) != 0 || event_opt_int(req.get(), "interval", &v.interval) != 0 ||
+    if (cgi_json_opt_int(req.get(), "enable", &v.enable) != 0 || cgi_json_opt_int(req.get(), "interval", &v.interval) != 0 ||
         (text_key && opt_text(req.get(), text_key, v.text) != 0) ||
         read_event_list(req.get(), "chnid", "cnt", kLastInput, &list) != 0)
         return;
@@ -135,7 +135,7 @@ void set_schedule_copy(char *data, bool (*apply)(alarm_in_info *, const alarm_co
 int read_input(json_object *req)
 {
     int32_t cam = 0;
-    if (event_opt_int(req, "camId", &cam) != 0 || cam < 0 || cam > kLastInput)
+    if (cgi_json_opt_int(req, "camId", &cam) != 0 || cam < 0 || cam > kLastInput)
         return -1;
     return cam;
 }
@@ -164,13 +164,13 @@ void on_set_alarm_others(char *data)
     alarm_copy v;
     std::memset(&v, 0, sizeof v);
     event_list list;
-    if (event_opt_int(req.get(), "type", &v.type) != 0 || read_event_list(req.get(), "chnid", "cnt", kLastInput, &list) != 0)
+    if (cgi_json_opt_int(req.get(), "type", &v.type) != 0 || read_event_list(req.get(), "chnid", "cnt", kLastInput, &list) != 0)
         return;
     if (v.type == 0) {
         if (opt_text(req.get(), "triChannels", v.text) != 0)
             return;
         v.tri_mask = video_mask_from_text(v.text, sizeof v.text);
-    } else if (event_opt_int(req.get(), "triAlarms", &v.tri_alarms) != 0) {
+    } else if (cgi_json_opt_int(req.get(), "triAlarms", &v.tri_alarms) != 0) {
         return;
     }
     auto ws = std::make_unique<week_schedule>();

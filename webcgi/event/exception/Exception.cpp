@@ -130,7 +130,7 @@ void on_set_exception(char *data)
     for (size_t i = 0; i < QVDB_EXCEPTION_WORDS && i < len; i++)
         if (cgi_json_int_in(qv_json_array_get(words, i), INT32_MIN, INT32_MAX, &row.exception[i]) != 0)
             return;
-    if (event_opt_int(req.get(), "recordFailedMailInterval", &row.recordFailedMailInterval) != 0)
+    if (cgi_json_opt_int(req.get(), "recordFailedMailInterval", &row.recordFailedMailInterval) != 0)
         return;
     json_object *params = qv_json_get(req.get(), "httpParams");
     http_notification_param http[QVDB_EXCEPTION_KINDS];

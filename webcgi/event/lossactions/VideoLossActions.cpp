@@ -35,7 +35,7 @@ uint64_t copy_targets(json_object *req, int chn)
 {
     int32_t count = 0;
     json_object *list = qv_json_get(req, "copyChn");
-    if (event_opt_int(req, "copyCnt", &count) != 0 || count <= 0 || !list)
+    if (cgi_json_opt_int(req, "copyCnt", &count) != 0 || count <= 0 || !list)
         return 0;
     size_t n = qv_json_array_len(list);
     if (static_cast<size_t>(count) < n)

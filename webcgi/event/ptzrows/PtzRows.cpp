@@ -106,7 +106,7 @@ void answer_stored(int result)
 // "type" and "chn_id" of a request: 0 when both are integers and chn_id is not negative.
 int read_source(json_object *req, int32_t *type, int32_t *chn_id)
 {
-    if (event_opt_int(req, "type", type) != 0 || event_opt_int(req, "chn_id", chn_id) != 0 || *chn_id < 0)
+    if (cgi_json_opt_int(req, "type", type) != 0 || cgi_json_opt_int(req, "chn_id", chn_id) != 0 || *chn_id < 0)
         return -1;
     return 0;
 }
@@ -116,16 +116,16 @@ int read_row(json_object *req, int32_t chn_id, event_ptz_param *row)
 {
     std::memset(row, 0, sizeof *row);
     row->chn_id = chn_id;
-    if (event_opt_int(req, "acto_ptz_channel", &row->acto_ptz_channel) != 0 ||
-        event_opt_int(req, "acto_ptz_type", &row->acto_ptz_type) != 0)
+    if (cgi_json_opt_int(req, "acto_ptz_channel", &row->acto_ptz_channel) != 0 ||
+        cgi_json_opt_int(req, "acto_ptz_type", &row->acto_ptz_type) != 0)
         return -1;
     switch (row->acto_ptz_type) {
     case 1:
-        return event_opt_int(req, "acto_ptz_preset", &row->acto_ptz_preset);
+        return cgi_json_opt_int(req, "acto_ptz_preset", &row->acto_ptz_preset);
     case 2:
-        return event_opt_int(req, "acto_ptz_patrol", &row->acto_ptz_patrol);
+        return cgi_json_opt_int(req, "acto_ptz_patrol", &row->acto_ptz_patrol);
     case 3:
-        return event_opt_int(req, "acto_ptz_pattern", &row->acto_ptz_pattern);
+        return cgi_json_opt_int(req, "acto_ptz_pattern", &row->acto_ptz_pattern);
     default:
         return 0;
     }
@@ -177,9 +177,9 @@ void change_row(char *data, ptz_op op)
     int bad = read_source(req.get(), &type, &chn_id);
     if (bad == 0 && op == ptz_op::remove) {
         row.chn_id = chn_id;
-        bad = event_opt_int(req.get(), "acto_ptz_channel", &row.acto_ptz_channel) != 0 || row.acto_ptz_channel < 0;
+        bad = cgi_json_opt_int(req.get(), "acto_ptz_channel", &row.acto_ptz_channel) != 0 || row.acto_ptz_channel < 0;
     } else if (bad == 0) {
-        bad = (op == ptz_op::update && event_opt_int(req.get(), "old_chn_id", &old) != 0) ||
+        bad = (op == ptz_op::update && cgi_json_opt_int(req.get(), "old_chn_id", &old) != 0) ||
               read_row(req.get(), chn_id, &row) != 0;
     }
     if (bad) {

@@ -76,11 +76,11 @@ void add_array(json_object *obj, const char *key, json_object *arr)
 // type.
 int fill_record(json_object *req, ipc_regional_pcnt *rec)
 {
-    if (event_opt_int(req, "chnid", &rec->chnid) != 0 || event_opt_int(req, "sensitivity", &rec->sensitivity) != 0)
+    if (cgi_json_opt_int(req, "chnid", &rec->chnid) != 0 || cgi_json_opt_int(req, "sensitivity", &rec->sensitivity) != 0)
         return -1;
     for (int b = 0; b < 2; b++)
         for (int i = 0; i < 4; i++)
-            if (event_opt_int(req, kObjKeys[b][i], &(b ? rec->max_obj : rec->min_obj)[i]) != 0)
+            if (cgi_json_opt_int(req, kObjKeys[b][i], &(b ? rec->max_obj : rec->min_obj)[i]) != 0)
                 return -1;
     json_object *copy = qv_json_get(req, "copyChn");
     if (copy && !json_object_is_type(copy, json_type_string))
@@ -90,10 +90,10 @@ int fill_record(json_object *req, ipc_regional_pcnt *rec)
     for (int i = 0; i < 4; i++) {
         json_object *e = qv_json_array_get(regions, static_cast<size_t>(i));
         regional_pcnt_region &r = rec->regions[i];
-        if (event_opt_int(e, "enable", &r.enable) != 0)
+        if (cgi_json_opt_int(e, "enable", &r.enable) != 0)
             return -1;
         for (const region_int &k : kRegionInts)
-            if (event_opt_int(e, k.key, &(r.*k.field)) != 0)
+            if (cgi_json_opt_int(e, k.key, &(r.*k.field)) != 0)
                 return -1;
         cgi_web_get_text(e, "polygonX", r.polygon_x);
         cgi_web_get_text(e, "polygonY", r.polygon_y);
@@ -131,7 +131,7 @@ void on_cgi_get_ipc_regional_info(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     int32_t chn = 0;
-    if (!req || event_opt_int(req.get(), "chnid", &chn) != 0)
+    if (!req || cgi_json_opt_int(req.get(), "chnid", &chn) != 0)
         return;
     cgi_core_query_channel(on_video_ipc_callback, REQ_CAMERA_REGIONAL_PCNT_GET, chn, CGI_ANSWER_JSON);
 }

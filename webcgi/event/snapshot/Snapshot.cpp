@@ -112,11 +112,11 @@ void on_set_snapshot_setting_params(char *data)
     snapshot_param p;
     std::memset(&p, 0, sizeof p);
     event_list list;
-    if (!req || event_opt_int(req.get(), "quality", &p.quality) != 0 ||
-        event_opt_int(req.get(), "interval", &p.interval) != 0 ||
-        event_opt_int(req.get(), "interval_unit", &p.interval_unit) != 0 ||
-        event_opt_int(req.get(), "expiration_date", &p.expiration_date) != 0 ||
-        event_opt_int(req.get(), "resolution", &p.resolution) != 0 ||
+    if (!req || cgi_json_opt_int(req.get(), "quality", &p.quality) != 0 ||
+        cgi_json_opt_int(req.get(), "interval", &p.interval) != 0 ||
+        cgi_json_opt_int(req.get(), "interval_unit", &p.interval_unit) != 0 ||
+        cgi_json_opt_int(req.get(), "expiration_date", &p.expiration_date) != 0 ||
+        cgi_json_opt_int(req.get(), "resolution", &p.resolution) != 0 ||
         read_event_list(req.get(), "chnid", "cnt", 63, &list) != 0) {
         answer_error();
         return;
@@ -135,8 +135,8 @@ void on_set_snapshot_batch_setting(char *data)
     JsonPtr req = cgi_web_json(data);
     int32_t start_cnt = 0, stop_cnt = 0;
     event_list start_list, stop_list;
-    if (!req || event_opt_int(req.get(), "snapshotCnt", &start_cnt) != 0 ||
-        event_opt_int(req.get(), "stopCnt", &stop_cnt) != 0 ||
+    if (!req || cgi_json_opt_int(req.get(), "snapshotCnt", &start_cnt) != 0 ||
+        cgi_json_opt_int(req.get(), "stopCnt", &stop_cnt) != 0 ||
         read_event_list(req.get(), "snapshotChnId", "snapshotCnt", 63, &start_list) != 0 ||
         read_event_list(req.get(), "stopChnId", "stopCnt", 63, &stop_list) != 0) {
         answer_error();

@@ -24,7 +24,7 @@ constexpr int kDefaultHeight = 1080;
 int channel_or_zero(json_object *req, const char *key)
 {
     int32_t chn = 0;
-    if (event_opt_int(req, key, &chn) != 0 || chn < 0 || chn > 63)
+    if (cgi_json_opt_int(req, key, &chn) != 0 || chn < 0 || chn > 63)
         return -1;
     return chn;
 }
@@ -40,7 +40,7 @@ int read_ints(json_object *obj, const int_key (&keys)[N])
     for (const int_key &k : keys) {
         if (!qv_json_get(obj, k.key))
             continue;
-        if (event_opt_int(obj, k.key, k.out) != 0)
+        if (cgi_json_opt_int(obj, k.key, k.out) != 0)
             return -1;
     }
     return 0;

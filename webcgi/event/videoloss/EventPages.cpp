@@ -38,18 +38,11 @@ void fill_schedule_by_json(json_object *obj, const char *key, week_schedule *s)
     }
 }
 
-int event_opt_int(json_object *req, const char *key, int32_t *out)
-{
-    json_object *v = qv_json_get(req, key);
-    *out = 0;
-    return v ? cgi_json_int_in(v, INT32_MIN, INT32_MAX, out) : 0;
-}
-
 int read_event_list(json_object *req, const char *array_key, const char *count_key, int max, event_list *out)
 {
     std::memset(out, 0, sizeof *out);
     int32_t cnt = 0;
-    if (event_opt_int(req, count_key, &cnt) != 0)
+    if (cgi_json_opt_int(req, count_key, &cnt) != 0)
         return -1;
     json_object *arr = qv_json_get(req, array_key);
     size_t len = qv_json_array_len(arr);

@@ -43,8 +43,6 @@ struct event_list {
 // -1 when the count key is present but not an integer; otherwise 0 and *out filled.
 int read_event_list(json_object *req, const char *array_key, const char *count_key, int max, event_list *out);
 
-// An integer request value: absent reads as 0; present it must be an integer. -1 otherwise.
-int event_opt_int(json_object *req, const char *key, int32_t *out);
 
 // A bare decimal number as a reader page's text: 0 and *n set, else -1.
 int event_page_number(const char *data, int32_t *n);

@@ -63,7 +63,7 @@ void set_copy_page(char *data, const copy_page &page)
         return;
     int32_t enable = 0, interval = 0;
     event_list list;
-    if (event_opt_int(req.get(), "enable", &enable) != 0 || event_opt_int(req.get(), "interval", &interval) != 0 ||
+    if (cgi_json_opt_int(req.get(), "enable", &enable) != 0 || cgi_json_opt_int(req.get(), "interval", &interval) != 0 ||
         read_event_list(req.get(), "chnid", "cnt", 63, &list) != 0)
         return;
     auto ws = std::make_unique<week_schedule>();
@@ -158,7 +158,7 @@ void on_set_videolost_schedule(char *data)
 {
     JsonPtr req = cgi_web_json(data, check_videolost_schedule);
     int32_t enable = 0;
-    if (!req || event_opt_int(req.get(), "enable", &enable) != 0)
+    if (!req || cgi_json_opt_int(req.get(), "enable", &enable) != 0)
         return;
     const int chn = qv_json_get_int(req.get(), "camId");
     auto ws = std::make_unique<week_schedule>();
@@ -195,7 +195,7 @@ void on_set_videolost_others(char *data)
         return;
     int32_t tri_alarms = 0;
     event_list list;
-    if (event_opt_int(req.get(), "triAlarms", &tri_alarms) != 0 || read_event_list(req.get(), "chnid", "cnt", 63, &list) != 0)
+    if (cgi_json_opt_int(req.get(), "triAlarms", &tri_alarms) != 0 || read_event_list(req.get(), "chnid", "cnt", 63, &list) != 0)
         return;
     auto rows = std::make_unique<video_lost_info[]>(QVDB_VIDEO_LOSS_CHANNELS);
     std::memset(rows.get(), 0, sizeof(video_lost_info) * QVDB_VIDEO_LOSS_CHANNELS);
@@ -221,7 +221,7 @@ void on_set_videoloss_ptz_sche(char *data)
         return;
     int32_t cam = 0;
     event_list list;
-    if (event_opt_int(req.get(), "camId", &cam) != 0 || cam < 0 || cam > 63 ||
+    if (cgi_json_opt_int(req.get(), "camId", &cam) != 0 || cam < 0 || cam > 63 ||
         read_event_list(req.get(), "chnid", "cnt", 63, &list) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;

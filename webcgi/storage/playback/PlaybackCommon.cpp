@@ -54,16 +54,6 @@ int playback_time_from_text(const char *text, int32_t *t)
     return 0;
 }
 
-int playback_json_num(json_object *req, const char *key, int32_t *out)
-{
-    json_object *v = qv_json_get(req, key);
-    if (!v) {
-        *out = 0;
-        return 0;
-    }
-    return cgi_json_int_in(v, INT32_MIN, INT32_MAX, out);
-}
-
 int playback_ids_from_json(json_object *req, const char *key, int num, int32_t *ids, int *taken)
 {
     json_object *arr = qv_json_get(req, key);

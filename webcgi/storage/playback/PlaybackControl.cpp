@@ -30,7 +30,7 @@ int sid_list_from_json(json_object *req, const char *key, playback_sid_list *lis
     std::memset(list, 0, sizeof *list);
     int32_t num;
     int taken = 0;
-    if (playback_json_num(req, "num", &num) != 0 || playback_ids_from_json(req, key, num, list->sid, &taken) != 0)
+    if (cgi_json_opt_int(req, "num", &num) != 0 || playback_ids_from_json(req, key, num, list->sid, &taken) != 0)
         return -1;
     list->count = taken;
     return 0;
@@ -120,7 +120,7 @@ void on_stop_playback(char *data)
     JsonPtr req = cgi_web_json(data);
     playback_sid_list list;
     int32_t close = 0;
-    if (!req || sid_list_from_json(req.get(), "sid", &list) != 0 || playback_json_num(req.get(), "close", &close) != 0)
+    if (!req || sid_list_from_json(req.get(), "sid", &list) != 0 || cgi_json_opt_int(req.get(), "close", &close) != 0)
         return;
     for (int i = 0; i < list.count; i++)
         if (list.sid[i] >= 0)
@@ -193,7 +193,7 @@ int speed_req_from_json(json_object *req, const char *ids_key, playback_speed_re
     std::memset(rec, 0, sizeof *rec);
     int32_t num;
     int taken = 0;
-    if (playback_json_num(req, "num", &num) != 0 || playback_json_num(req, "speed", &rec->speed) != 0 ||
+    if (cgi_json_opt_int(req, "num", &num) != 0 || cgi_json_opt_int(req, "speed", &rec->speed) != 0 ||
         playback_ids_from_json(req, ids_key, num, rec->ids, &taken) != 0)
         return -1;
     rec->count = taken;

@@ -114,7 +114,7 @@ void on_download_record(char *data)
         return;
     }
     int32_t stream_type = 0;
-    if (playback_json_num(req.get(), "streamType", &stream_type) != 0)
+    if (cgi_json_opt_int(req.get(), "streamType", &stream_type) != 0)
         return;
     struct tm start, end;
     int64_t start_t = read_web_time(qv_json_get_string(req.get(), "startTime"), &start);

@@ -63,5 +63,4 @@ int playback_time_from_text(const char *text, int32_t *t);
 // min(num, array length, 64); -1 when an element taken is not a JSON integer. *taken is
 // how many.
 int playback_ids_from_json(json_object *req, const char *key, int num, int32_t *ids, int *taken);
-// The request's "num": 0 when absent, -1 (refused) when present and not an integer.
-int playback_json_num(json_object *req, const char *key, int32_t *out);
+

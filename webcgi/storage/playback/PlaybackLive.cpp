@@ -63,7 +63,7 @@ int check_image_param(json_object *req)
         return -1;
     int32_t v;
     for (const char *key : {"Sharpness", "NoiseReduction", "i2ddnr"})
-        if (playback_json_num(req, key, &v) != 0)
+        if (cgi_json_opt_int(req, key, &v) != 0)
             return -1;
     return 0;
 }
@@ -120,9 +120,9 @@ void on_set_image_param(char *data)
     p.brightness = qv_json_get_int(req.get(), "brightness");
     p.contrast = qv_json_get_int(req.get(), "contrast");
     p.saturation = qv_json_get_int(req.get(), "saturation");
-    playback_json_num(req.get(), "Sharpness", &p.sharpness);
-    playback_json_num(req.get(), "NoiseReduction", &p.noise_reduction);
-    playback_json_num(req.get(), "i2ddnr", &p.i2ddnr);
+    cgi_json_opt_int(req.get(), "Sharpness", &p.sharpness);
+    cgi_json_opt_int(req.get(), "NoiseReduction", &p.noise_reduction);
+    cgi_json_opt_int(req.get(), "i2ddnr", &p.i2ddnr);
     cgi_core_notify(on_stream_callback, REQ_IMAGE_PARAM_SET, &p, static_cast<int>(sizeof p));
 
     op_log_info rec;

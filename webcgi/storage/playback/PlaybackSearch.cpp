@@ -93,7 +93,7 @@ void on_search_record_page(char *data)
     record_search_page_req rec;
     std::memset(&rec, 0, sizeof rec);
     // Absent keys read as 0; a value that is not an integer is refused.
-    if (playback_json_num(req.get(), "sid", &rec.sid) != 0 || playback_json_num(req.get(), "page", &rec.page) != 0)
+    if (cgi_json_opt_int(req.get(), "sid", &rec.sid) != 0 || cgi_json_opt_int(req.get(), "page", &rec.page) != 0)
         return;
     cgi_core_call(on_stream_callback, REQ_RECORD_SEARCH_PAGE, &rec, static_cast<int>(sizeof rec), CGI_ANSWER_JSON);
 }

@@ -26,7 +26,7 @@ namespace {
 int aging_body_int(char *data, const char *key, int32_t *out)
 {
     JsonPtr req = cgi_web_object(data);
-    return req ? maint_optional_int(req.get(), key, out) : -1;
+    return req ? cgi_json_opt_int(req.get(), key, out) : -1;
 }
 
 void aging_set_param(char *data, const char *key, const char *param)

@@ -84,14 +84,14 @@ void on_set_access_filter(char *data)
     if (!list || !json_object_is_type(list, json_type_array) || qv_json_array_len(list) > QV_ACCESS_FILTER_MAX)
         return;
     filter_change c{};
-    if (maint_optional_int(o, "filterEnable", &c.enable) != 0 || maint_optional_int(o, "filterType", &c.type) != 0)
+    if (cgi_json_opt_int(o, "filterEnable", &c.enable) != 0 || cgi_json_opt_int(o, "filterType", &c.type) != 0)
         return;
     access_filter_item rows[QV_ACCESS_FILTER_MAX] = {};
     int n = static_cast<int>(qv_json_array_len(list));
     for (int i = 0; i < n; i++) {
         json_object *e = qv_json_array_get(list, i);
         const char *addr = qv_json_get_string(e, "address");
-        if (maint_optional_int(e, "address_type", &rows[i].address_type) != 0 || maint_has_control(addr))
+        if (cgi_json_opt_int(e, "address_type", &rows[i].address_type) != 0 || maint_has_control(addr))
             return;
         qv_copy_text(rows[i].address, addr);
     }

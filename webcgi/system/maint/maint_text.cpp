@@ -24,9 +24,3 @@ bool maint_name_of(const char *s, const char *extra)
     return true;
 }
 
-int maint_optional_int(json_object *o, const char *key, int32_t *out)
-{
-    json_object *v = qv_json_get(o, key);
-    *out = 0;
-    return v ? cgi_json_int_in(v, INT32_MIN, INT32_MAX, out) : 0;
-}

@@ -89,8 +89,6 @@ void on_clear_permission_update_flag(char *data);
 void on_get_auto_reboot(char *data);
 void on_set_auto_reboot(char *data);
 
-// Shared: a key that is absent reads as 0, an integer as itself; anything else fails (-1).
-int maint_int_or_zero(json_object *obj, const char *key, int32_t *out);
 // A host name holds only letters, digits, "." and "-" (it reaches DHCP and the core's
 // configuration files as it stands).
 bool maint_host_name_ok(const char *name);

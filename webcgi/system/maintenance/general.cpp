@@ -132,7 +132,7 @@ int check_general_info(json_object *obj)
     // Optional keys: absent reads as 0, present must be an integer.
     int32_t v;
     for (const char *k : {"audioStereo", "homologous", "isHomologousChanged", "hdmihotplug", "streamInfo"})
-        if (maint_int_or_zero(obj, k, &v) != 0)
+        if (cgi_json_opt_int(obj, k, &v) != 0)
             return -1;
     return 0;
 }

@@ -380,10 +380,10 @@ void on_get_log_details(char *data)
     op_log_info rec{};
     int32_t sub = 0;
     json_object *o = obj.get();
-    if (maint_int_or_zero(o, "mainTypeValue", &rec.main_type) || maint_int_or_zero(o, "subTypeValue", &sub) ||
-        maint_int_or_zero(o, "pts", &rec.time) || maint_int_or_zero(o, "parameterValue", &rec.param_type) ||
-        maint_int_or_zero(o, "remote", &rec.remote) || maint_int_or_zero(o, "chanNo", &rec.chnid) ||
-        maint_int_or_zero(o, "size", &rec.detail_len))
+    if (cgi_json_opt_int(o, "mainTypeValue", &rec.main_type) || cgi_json_opt_int(o, "subTypeValue", &sub) ||
+        cgi_json_opt_int(o, "pts", &rec.time) || cgi_json_opt_int(o, "parameterValue", &rec.param_type) ||
+        cgi_json_opt_int(o, "remote", &rec.remote) || cgi_json_opt_int(o, "chanNo", &rec.chnid) ||
+        cgi_json_opt_int(o, "size", &rec.detail_len))
         return;
     rec.sub_type = sub;
     json_object *d2 = qv_json_get(o, "detail2");

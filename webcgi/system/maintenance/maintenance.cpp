@@ -110,8 +110,8 @@ void on_restore_device(char *data)
 {
     JsonPtr obj = cgi_web_json(data);
     factory_restore_req req{};
-    if (!obj || maint_int_or_zero(obj.get(), "keepIp", &req.keep_ip) ||
-        maint_int_or_zero(obj.get(), "keepUser", &req.keep_user))
+    if (!obj || cgi_json_opt_int(obj.get(), "keepIp", &req.keep_ip) ||
+        cgi_json_opt_int(obj.get(), "keepUser", &req.keep_user))
         return;
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
     cgi_core_notify(on_system_ipc_callback, REQ_FACTORY_RESTORE, &req, sizeof req);

@@ -123,7 +123,7 @@ void on_start_upgrade_camera(char *data)
 {
     JsonPtr obj = cgi_web_json(data);
     camera_upgrade_req req{};
-    if (!obj || maint_int_or_zero(obj.get(), "reset", &req.reset) != 0 ||
+    if (!obj || cgi_json_opt_int(obj.get(), "reset", &req.reset) != 0 ||
         (req.chn = cgi_web_channel(obj.get(), "chnid")) < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

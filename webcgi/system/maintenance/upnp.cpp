@@ -39,9 +39,9 @@ void on_set_upnp_port_info(char *data)
     upnp_info u{};
     read_upnp(kDb, &u);
     json_object *j = obj.get();
-    if (maint_int_or_zero(j, "enable", &u.enable) || maint_int_or_zero(j, "type", &u.type) ||
-        maint_int_or_zero(j, "external_http_port", &u.external_http_port) ||
-        maint_int_or_zero(j, "external_rtsp_port", &u.external_rtsp_port))
+    if (cgi_json_opt_int(j, "enable", &u.enable) || cgi_json_opt_int(j, "type", &u.type) ||
+        cgi_json_opt_int(j, "external_http_port", &u.external_http_port) ||
+        cgi_json_opt_int(j, "external_rtsp_port", &u.external_rtsp_port))
         return;
     // The core service applies the mapping and stores the row.
     cgi_core_notify(on_system_ipc_callback, REQ_UPNP_SET, &u, sizeof u);
@@ -82,9 +82,9 @@ void on_set_auto_reboot(char *data)
     autoreboot_info r{};
     read_autoreboot_conf(kDb, &r);
     json_object *j = obj.get();
-    if (maint_int_or_zero(j, "enable", &r.enable) || maint_int_or_zero(j, "wday", &r.wday) ||
-        maint_int_or_zero(j, "hour", &r.hour) || maint_int_or_zero(j, "minutes", &r.minutes) ||
-        maint_int_or_zero(j, "seconds", &r.seconds))
+    if (cgi_json_opt_int(j, "enable", &r.enable) || cgi_json_opt_int(j, "wday", &r.wday) ||
+        cgi_json_opt_int(j, "hour", &r.hour) || cgi_json_opt_int(j, "minutes", &r.minutes) ||
+        cgi_json_opt_int(j, "seconds", &r.seconds))
         return;
     write_autoreboot_conf(kDb, &r);
     cgi_core_notify(on_system_ipc_callback, REQ_AUTOREBOOT_CHANGED, nullptr, 0);

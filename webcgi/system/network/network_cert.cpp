@@ -178,7 +178,7 @@ void on_create_https_cert(char *data)
     ssl_params p;
     std::memset(&p, 0, sizeof p);
     int32_t type = 0, validity = 0;
-    if (!net_optional_int(req.get(), "InstallType", &type) || !net_optional_int(req.get(), "Validity", &validity)) {
+    if (cgi_json_opt_int(req.get(), "InstallType", &type) != 0 || cgi_json_opt_int(req.get(), "Validity", &validity) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
@@ -346,7 +346,7 @@ void on_set_https_enable(char *data)
     if (!req)
         return;
     int32_t enable = 0;
-    if (!net_optional_int(req.get(), kHttpsEnable, &enable)) {
+    if (cgi_json_opt_int(req.get(), kHttpsEnable, &enable) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }

@@ -98,21 +98,6 @@ size_t p2p_relay_text_len(const void *body, size_t len)
                 : 0;
 }
 
-bool net_optional_int(json_object *req, const char *key, int32_t *out)
-{
-    json_object *v = qv_json_get(req, key);
-    *out = 0;
-    if (!v)
-        return true;
-    if (!json_object_is_type(v, json_type_int))
-        return false;
-    int64_t x = json_object_get_int64(v);
-    if (x < INT32_MIN || x > INT32_MAX)
-        return false;
-    *out = static_cast<int32_t>(x);
-    return true;
-}
-
 int32_t p2p_registration_test(const char *sn, const char *device_name)
 {
     p2p_test_request body;
@@ -171,7 +156,7 @@ void on_set_p2p_info(char *data)
     if (!req)
         return;
     int32_t enable = 0, region = 0;
-    if (!net_optional_int(req.get(), "enableP2P", &enable) || !net_optional_int(req.get(), "region", &region)) {
+    if (cgi_json_opt_int(req.get(), "enableP2P", &enable) != 0 || cgi_json_opt_int(req.get(), "region", &region) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }

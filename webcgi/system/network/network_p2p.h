@@ -18,8 +18,6 @@ void on_enable_p2p_cb(int count, const void *payload);
 void on_disable_p2p_cb(int count, const void *payload);
 void on_cgi_p2p_unbind_device_cb(int count, const void *payload);
 
-// An integer key that may be absent (*out 0); false when present and not a 32-bit integer.
-bool net_optional_int(json_object *req, const char *key, int32_t *out);
 
 // The relay's answer header (len bytes): P2P_ANSWER_BODY when a body follows, else the
 // test result (a header shorter than its layout is a failed transfer).
