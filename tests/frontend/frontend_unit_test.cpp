@@ -26,6 +26,7 @@
 #include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/gate.h"
+#include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/multipart.h"
 #include "webcgi/frontend/session.h"
@@ -395,6 +396,42 @@ TEST(Json, SafeWrappersNeverAbortOnWrongTypes)
     EXPECT_EQ(qv_json_get_int(o.get(), "missing"), 0);
     EXPECT_STREQ(qv_json_get_string(o.get(), "missing"), "");
     EXPECT_STREQ(qv_json_get_string(o.get(), "str"), "s");
+}
+
+// A key check takes a value only in its own JSON type: a number or an object never passes
+// as its text, a text or a boolean never as a number.
+TEST(Json, KeyChecksRefuseValuesOfTheWrongType)
+{
+    static const cgi_key_rule kRules[] = {
+        {"n", CGI_KEY_INT, 0, 9},
+        {"d", CGI_KEY_DOUBLE, 0, 0},
+        {"t", CGI_KEY_TEXT, 0, 0},
+    };
+    struct Case {
+        const char *json;
+        int want;
+    } cases[] = {
+        {R"({"n":3,"d":0.5,"t":"x"})", 0},
+        {R"({"n":3,"d":1,"t":"x"})", 0},
+        {R"({"n":3,"d":0.5,"t":""})", -1},
+        {R"({"n":3,"d":0.5,"t":5})", -1},
+        {R"({"n":3,"d":0.5,"t":true})", -1},
+        {R"({"n":3,"d":0.5,"t":{"a":1}})", -1},
+        {R"({"n":3,"d":0.5,"t":["x"]})", -1},
+        {R"({"n":3,"d":0.5,"t":null})", -1},
+        {R"({"n":3,"d":0.5})", -1},
+        {R"({"n":"3","d":0.5,"t":"x"})", -1},
+        {R"({"n":true,"d":0.5,"t":"x"})", -1},
+        {R"({"n":10,"d":0.5,"t":"x"})", -1},
+        {R"({"n":3,"d":"0.5","t":"x"})", -1},
+        {R"({"n":3,"d":-0.5,"t":"x"})", -1},
+        {R"(["n","d","t"])", -1},
+    };
+    for (const Case &c : cases) {
+        JsonPtr o(get_request_tokener_json_object(c.json));
+        ASSERT_TRUE(o) << c.json;
+        EXPECT_EQ(cgi_check_keys(o.get(), kRules), c.want) << c.json;
+    }
 }
 
 // --- multipart reader

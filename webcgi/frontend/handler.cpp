@@ -130,8 +130,9 @@ int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
         json_object *v = qv_json_get(obj, r.key);
         if (!v)
             return -1;
-        // Numbers must be JSON numbers: a text or a boolean is not read as 0 or 1, and a
-        // value that is not finite is never stored.
+        // Each value must have its JSON type: a text or a boolean is not read as 0 or 1, a
+        // number or an object not as its JSON text, and a value that is not finite is never
+        // stored.
         if (r.kind == CGI_KEY_INT) {
             if (cgi_json_int_in(v, r.min, r.max, nullptr) != 0)
                 return -1;
@@ -140,8 +141,7 @@ int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
             if (cgi_json_number_in(v, 0, 0, &x) != 0 || x < r.min)
                 return -1;
         } else if (r.kind == CGI_KEY_TEXT) {
-            const char *s = json_object_get_string(v);
-            if (!s || !*s)
+            if (!json_object_is_type(v, json_type_string) || json_object_get_string_len(v) == 0)
                 return -1;
         }
     }
