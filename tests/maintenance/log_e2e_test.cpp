@@ -109,6 +109,33 @@ TEST_F(LogE2E, SearchRefusalsShortAnswerAndSilence)
     EXPECT_EQ(header_value(a.headers, "Content-type"), "application/json");
 }
 
+TEST_F(LogE2E, WrongTypedNumbersAreRefusedNotReadAsZero)
+{
+    const std::string base = R"({"language": "en", "mainType": 4, "subTypeArr": [10], "startTime": "2026-01-02 03:04:05",
+        "endTime": "2026-01-02 04:00:00", )";
+    const struct {
+        const char *path;
+        const char *tail;
+        const char *answer;  // nullptr: silence
+    } cases[] = {
+        {"/1002", R"("curPageNum": "2"})", "{status:\"CGI ERROR\"}"},
+        {"/1002", R"("curPageNum": 1.5})", "{status:\"CGI ERROR\"}"},
+        {"/1002", R"("curPageNum": 1, "searchNoChn": true})", "{status:\"CGI ERROR\"}"},
+        {"/1002", R"("curPageNum": 1, "searchNoChn": [1]})", "{status:\"CGI ERROR\"}"},
+        {"/1003", R"("curPageNum": 1, "ch": "5", "na": "1"})", nullptr},
+        {"/1003", R"("curPageNum": 1, "ch": "5", "na": {}})", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.tail);
+        CgiAnswer a = post(c.path, base + c.tail);
+        if (c.answer)
+            EXPECT_EQ(a.body, c.answer);
+        else
+            expect_silent(a);
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(LogE2E, DetailsSendTheRecordAndAnswerTheTextToItsNul)
 {
     answer(REQ_LOG_DETAIL, std::string("detail text\0trailing", 20));

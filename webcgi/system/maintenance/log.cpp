@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,17 +176,16 @@ void on_get_log_info(char *data)
         return;
     }
     log_search_req req{};
-    if (fill_search(obj.get(), ' ', &req) != 0) {
+    if (cgi_json_int_in(qv_json_get(obj.get(), "curPageNum"), INT32_MIN, INT32_MAX, &req.page) != 0 ||
+        cgi_json_opt_int(obj.get(), "searchNoChn", &req.no_chn) != 0 || fill_search(obj.get(), ' ', &req) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
-    req.page = qv_json_get_int(obj.get(), "curPageNum");
     g_log_cur_page_num = req.page;
     const char *mask = qv_json_get_string(obj.get(), "chnMask");
     for (int n = 0; n < 64 && mask[n]; n++)
         if (mask[n] == '1')
             req.chn_mask |= uint64_t{1} << n;
-    req.no_chn = qv_json_get_int(obj.get(), "searchNoChn");
     cgi_core_call(on_system_ipc_callback, REQ_LOG_SEARCH, &req, sizeof req, CGI_ANSWER_JSON);
 }
 
@@ -252,10 +252,9 @@ void on_download_logfile(char *data)
     if (!obj || check_log_search_param(obj.get()) != 0)
         return;
     log_search_req req{};
-    if (fill_search(obj.get(), 'T', &req) != 0)
+    if (cgi_json_opt_int(obj.get(), "na", &req.no_chn) != 0 || fill_search(obj.get(), 'T', &req) != 0)
         return;
     log_expand_sub_types(&req);
-    req.no_chn = qv_json_get_int(obj.get(), "na");
     char ch[65];
     cgi_web_get_text(obj.get(), "ch", ch);
     req.chn_mask = static_cast<uint64_t>(std::atoll(ch));
