@@ -72,43 +72,42 @@ bool begin_block(int id, Row rows[][MAX_EVENT_ROWS], json_object *obj, const cha
     return true;
 }
 
-// Fills at most 64 white-LED rows of owner id from arr, up to its first missing element;
-// false when a value was of the wrong type.
-bool white_rows_from_json(int id, white_led_param *rows, json_object *arr)
+// Fills at most 64 rows from arr, up to its first missing element, each by set from the
+// values of keys; false when a value was of the wrong type.
+template <class Row, size_t N, class Set>
+bool rows_from_json(json_object *arr, const char *const (&keys)[N], Row *rows, Set set)
 {
-    static const char *const keys[] = {"chnid", "mode", "time"};
     bool objects = rows_are_objects(arr), ok = true;
     for (size_t i = 0; i < MAX_EVENT_ROWS; i++) {
         json_object *el = qv_json_array_get(arr, i);
         if (!el)
             break;
-        int32_t v[3];
+        int32_t v[N];
         ok &= row_ints(el, objects, keys, v);
-        white_led_param &r = rows[i];
+        set(rows[i], v);
+    }
+    return ok;
+}
+
+bool white_rows_from_json(int id, white_led_param *rows, json_object *arr)
+{
+    static const char *const keys[] = {"chnid", "mode", "time"};
+    return rows_from_json(arr, keys, rows, [id](white_led_param &r, const int32_t *v) {
         r.id = id;
         r.chnid = v[0];
         r.mode = v[1];
         r.time = v[2];
-    }
-    return ok;
+    });
 }
 
 bool warning_rows_from_json(int id, warning_light_param *rows, json_object *arr)
 {
     static const char *const keys[] = {"chnid", "time"};
-    bool objects = rows_are_objects(arr), ok = true;
-    for (size_t i = 0; i < MAX_EVENT_ROWS; i++) {
-        json_object *el = qv_json_array_get(arr, i);
-        if (!el)
-            break;
-        int32_t v[2];
-        ok &= row_ints(el, objects, keys, v);
-        warning_light_param &r = rows[i];
+    return rows_from_json(arr, keys, rows, [id](warning_light_param &r, const int32_t *v) {
         r.id = id;
         r.chnid = v[0];
         r.time = v[1];
-    }
-    return ok;
+    });
 }
 
 bool ptz_rows_from_json(int chn_id, event_ptz_param *rows, json_object *arr)
