@@ -171,6 +171,41 @@ TEST_F(Alarm, RecorderInputRefusedWriteAnswersTheError)
     EXPECT_EQ(in_row(1).interval, 0);
 }
 
+// A number of the wrong JSON type anywhere in the action object refuses the whole save of
+// a recorder input and of a camera's inputs: nothing stored, nothing sent.
+TEST_F(Alarm, WrongTypedActionValuesRefuseTheWholeSave)
+{
+    const char *const cases[] = {
+        R"("whiteInfo": [["3", 1, 10]])",
+        R"("whiteInfo": [{"chnid": 3, "mode": true, "time": 10}])",
+        R"("warningLightInfo": [[4, 20.5]])",
+        R"("ptzParams": [{"acto_ptz_channel": "6", "acto_ptz_type": 1}])",
+        R"("ptzParams": [{"acto_ptz_channel": 6}], "ptzType": "1")",
+        R"("interval": "30")",
+    };
+    for (const char *c : cases) {
+        SCOPED_TRACE(c);
+        std::string dialog = std::string(R"({"triAlarms": 3, "audible": )") + schedule_json("00:20") + ", " + c + "}";
+        expect_json_error(post("/6027", R"({"alarmId": 3, "name": "Gate", "dialog": )" + dialog + "}"));
+        expect_json_error(post("/6025", R"({"chnid": 2, "alarmCnt": 2, "alarm": [{"alarmName": "Door"}],
+            "dialog": [{"alarmId": 0, "triAlarms": 2}, )" + dialog + "]}"));
+    }
+    EXPECT_STREQ(in_row(3).name, "");
+    EXPECT_EQ(in_row(3).triAlarms, 0);
+    EXPECT_EQ(first_start(read_alarmin_audible_schedule, 3), "");
+    EXPECT_EQ(ptz_rows(EVENT_PTZ_ALARM_IN, 3), 0);
+    event_action_info row;
+    std::memset(&row, 0, sizeof row);
+    alarm_chn_key k0 = {2, 0};
+    read_alarm_chnIn_event(kDb, &row, &k0);
+    EXPECT_EQ(row.triAlarms, 0);
+    alarm_chn_in_name name;
+    std::memset(&name, 0, sizeof name);
+    read_alarm_chnIn_event_name(kDb, &name, &k0);
+    EXPECT_STREQ(name.name, "");
+    EXPECT_TRUE(requests().empty());
+}
+
 // ---- Camera inputs ----
 
 std::string in_state(int chnid, int count)

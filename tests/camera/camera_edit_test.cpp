@@ -129,6 +129,10 @@ TEST_F(CameraE2E, RefusedAddsAndEditsAreSilent)
         R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 4})",
         R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7})",
         "id=1&name=a",
+        // A number of the wrong JSON type is refused, never read as 0.
+        R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0, "otherPoe": "1"})",
+        R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0, "otherPoe": true})",
+        R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0, "otherPoe": 1.5})",
     };
     for (const char *body : refused) {
         for (const char *path : {"/2004", "/2003"}) {

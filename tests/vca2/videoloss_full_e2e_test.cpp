@@ -84,6 +84,17 @@ TEST_F(FullVideoLoss, RefusalsStoreAndSendNothing)
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(FullVideoLoss, WrongTypedActionValuesStoreAndSendNothing)
+{
+    for (const char *part : {R"("whiteInfo": [[1, "2", 3]])", R"("warningLightInfo": [{"chnid": 1, "time": "5"}])",
+                             R"("ptzParams": [{"acto_ptz_preset": [2]}])", R"("white_interval": 1.5)"}) {
+        SCOPED_TRACE(part);
+        expect_json_error(post("/6095", std::string(R"({"chnid": 2, "dialog": {"triAlarms": 6, )") + part + "}}"));
+    }
+    EXPECT_EQ(row_of(2).tri_alarms, 0);
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(FullVideoLoss, OnlyTheChannelStoresNothingAndNotifiesIt)
 {
     expect_text(post("/6095", R"({"chnid": 9})"), "OK");

@@ -132,6 +132,9 @@ int check_digital_channel(json_object *req)
     json_object *type = qv_json_get(req, "type");
     if (type && !json_object_is_type(type, json_type_null) && cgi_json_int_in(type, INT32_MIN, INT32_MAX, nullptr) != 0)
         return -1;
+    int32_t other_poe;
+    if (cgi_json_opt_int(req, "otherPoe", &other_poe) != 0)
+        return -1;
     for (const cgi_field_map *m : {&kCameraRequestFields, &kCameraLoginFields, &kCameraRtspFields, &kCameraPoeFields})
         if (cgi_fields_check(*m, req) != 0)
             return -1;

@@ -692,6 +692,21 @@ int event_action_table(const char *pattern, int sub, char (&out)[64])
     return 0;
 }
 
+bool event_action_values_valid(const event_action_source &src, uint32_t keys, json_object *dialog)
+{
+    keys &= src.keys;
+    int32_t v;
+    for (const int_key &k : kIntKeys)
+        if (takes(keys, k.key) && dialog_int(dialog, k.name, &v) < 0)
+            return false;
+    bool ptz = takes(keys, action_key::ptz_params);
+    if (ptz && (dialog_int(dialog, "ptzChnId", &v) < 0 || dialog_int(dialog, "ptzType", &v) < 0))
+        return false;
+    return check_event_action_values(dialog, takes(keys, action_key::white_info) ? "whiteInfo" : nullptr,
+                                     takes(keys, action_key::warning_info) ? src.warning_info_key : nullptr,
+                                     ptz ? "ptzParams" : nullptr) == 0;
+}
+
 int event_action_save(const event_action_source &src, int sub, json_object *dialog, uint64_t copy_mask,
                       uint32_t keys, int *stored)
 {
@@ -701,6 +716,13 @@ int event_action_save(const event_action_source &src, int sub, json_object *dial
         return 0;
     int32_t id = 0;
     if (dialog_int(dialog, src.id_key, &id) < 0 || id < 0 || id > src.id_max)
+        return 0;
+    // A wrong-typed row number alone is skipped (the other parts are kept); a wrong-typed
+    // value in a list would be stored as json-c reads it, so the lists refuse the save.
+    keys &= src.keys;
+    if (check_event_action_values(dialog, takes(keys, action_key::white_info) ? "whiteInfo" : nullptr,
+                                  takes(keys, action_key::warning_info) ? src.warning_info_key : nullptr,
+                                  takes(keys, action_key::ptz_params) ? "ptzParams" : nullptr) != 0)
         return 0;
     auto blocks = std::make_unique<save_blocks>();
     save_job job{src, sub, id, dialog, keys & src.keys, blocks.get(), 0};

@@ -165,9 +165,15 @@ extern const event_action_source kFaceActions;
 // HTTP parts, then the action row, which is written back (under the source number) only
 // when a row key was present or the PTZ rows were stored; then the copy of a copying
 // source and the notice. Returns 0 when it refuses (no dialog, source number out of range
-// or not an integer, sub out of the row's range: nothing stored, no notice); otherwise
+// or not an integer, sub out of the row's range, a number in the white-LED, warning-light
+// or PTZ lists that is not a JSON integer: nothing stored, no notice); otherwise
 // 1 when a row key was present, plus 1 when the PTZ rows were stored. *stored (when
 // given) is 0 when the parts were stored, -1 when the database took none of them.
+// True when every number that event_action_save would take from dialog (keys & src.keys)
+// is absent, null or a JSON integer in int32: pages that store more than one part check
+// all of them before storing any.
+bool event_action_values_valid(const event_action_source &src, uint32_t keys, json_object *dialog);
+
 int event_action_save(const event_action_source &src, int sub, json_object *dialog, uint64_t copy_mask,
                       uint32_t keys = kActionAllKeys, int *stored = nullptr);
 

@@ -378,7 +378,8 @@ void on_set_move_action(char *data)
                                              action_bit(action_key::http_interval) |
                                              action_bit(action_key::ptz_params));
     int stored = -1;
-    event_action_save(kMotionActions, 0, req.get(), 0, keys, &stored);
+    if (event_action_values_valid(kMotionActions, keys, req.get()))
+        event_action_save(kMotionActions, 0, req.get(), 0, keys, &stored);
     if (stored != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
@@ -402,6 +403,10 @@ void on_set_movedetect_batch_info(char *data)
     // A missing dialog saves nothing; a save the database refused stops the page.
     json_object *dialog = qv_json_get(req.get(), "dialog");
     int stored = 0;
+    if (dialog && !event_action_values_valid(kMotionActions, kActionAllKeys, dialog)) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     if (dialog)
         save_motion_dialog_data(dialog, &stored);
 

@@ -4,13 +4,41 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "webcgi/frontend/fields.h"
 #include "webcgi/frontend/json.h"
 
 namespace {
 
-int element_int(json_object *arr, size_t i)
+// A number of a row: absent (or null) reads as 0. Anything but a JSON integer in int32
+// makes the reader false; the converters then keep json-c's reading of it, the savers
+// check first (check_event_action_values) and refuse.
+bool element_int(json_object *arr, size_t i, int32_t *out)
 {
-    return json_object_get_int(qv_json_array_get(arr, i));
+    json_object *v = qv_json_array_get(arr, i);
+    *out = 0;
+    if (!v || cgi_json_int_in(v, INT32_MIN, INT32_MAX, out) == 0)
+        return true;
+    *out = json_object_get_int(v);
+    return false;
+}
+
+bool key_int(json_object *obj, const char *key, int32_t *out)
+{
+    if (cgi_json_opt_int(obj, key, out) == 0)
+        return true;
+    *out = qv_json_get_int(obj, key);
+    return false;
+}
+
+// Reads the named members of el, from an object by key or from an array by position;
+// every member is filled, false when one was of the wrong type.
+template <size_t N>
+bool row_ints(json_object *el, bool objects, const char *const (&keys)[N], int32_t (&out)[N])
+{
+    bool ok = true;
+    for (size_t k = 0; k < N; k++)
+        ok &= objects ? key_int(el, keys[k], &out[k]) : element_int(el, k, &out[k]);
+    return ok;
 }
 
 // The pages send the row lists either as objects or as bare arrays; the form is chosen
@@ -44,26 +72,64 @@ bool begin_block(int id, Row rows[][MAX_EVENT_ROWS], json_object *obj, const cha
     return true;
 }
 
-// Fills at most 64 white-LED rows of owner id from arr, up to its first missing element.
-void white_rows_from_json(int id, white_led_param *rows, json_object *arr)
+// Fills at most 64 rows from arr, up to its first missing element, each by set from the
+// values of keys; false when a value was of the wrong type.
+template <class Row, size_t N, class Set>
+bool rows_from_json(json_object *arr, const char *const (&keys)[N], Row *rows, Set set)
 {
-    bool objects = rows_are_objects(arr);
+    bool objects = rows_are_objects(arr), ok = true;
     for (size_t i = 0; i < MAX_EVENT_ROWS; i++) {
         json_object *el = qv_json_array_get(arr, i);
         if (!el)
             break;
-        white_led_param &r = rows[i];
-        r.id = id;
-        if (objects) {
-            r.chnid = qv_json_get_int(el, "chnid");
-            r.mode = qv_json_get_int(el, "mode");
-            r.time = qv_json_get_int(el, "time");
-        } else {
-            r.chnid = element_int(el, 0);
-            r.mode = element_int(el, 1);
-            r.time = element_int(el, 2);
-        }
+        int32_t v[N];
+        ok &= row_ints(el, objects, keys, v);
+        set(rows[i], v);
     }
+    return ok;
+}
+
+bool white_rows_from_json(int id, white_led_param *rows, json_object *arr)
+{
+    static const char *const keys[] = {"chnid", "mode", "time"};
+    return rows_from_json(arr, keys, rows, [id](white_led_param &r, const int32_t *v) {
+        r.id = id;
+        r.chnid = v[0];
+        r.mode = v[1];
+        r.time = v[2];
+    });
+}
+
+bool warning_rows_from_json(int id, warning_light_param *rows, json_object *arr)
+{
+    static const char *const keys[] = {"chnid", "time"};
+    return rows_from_json(arr, keys, rows, [id](warning_light_param &r, const int32_t *v) {
+        r.id = id;
+        r.chnid = v[0];
+        r.time = v[1];
+    });
+}
+
+bool ptz_rows_from_json(int chn_id, event_ptz_param *rows, json_object *arr)
+{
+    static const char *const keys[] = {"acto_ptz_channel", "acto_ptz_type", "acto_ptz_preset",
+                                       "acto_ptz_patrol", "acto_ptz_pattern"};
+    size_t n = qv_json_array_len(arr);
+    if (n > MAX_EVENT_ROWS)
+        n = MAX_EVENT_ROWS;
+    bool ok = true;
+    for (size_t i = 0; i < n; i++) {
+        int32_t v[5];
+        ok &= row_ints(qv_json_array_get(arr, i), true, keys, v);
+        event_ptz_param &r = rows[i];
+        r.chn_id = chn_id;
+        r.acto_ptz_channel = v[0];
+        r.acto_ptz_type = v[1];
+        r.acto_ptz_preset = v[2];
+        r.acto_ptz_patrol = v[3];
+        r.acto_ptz_pattern = v[4];
+    }
+    return ok;
 }
 
 } // namespace
@@ -151,21 +217,7 @@ int get_warning_light_params_by_json(int id,
     json_object *arr;
     if (!begin_block(id, rows, obj, key, &arr))
         return -1;
-    bool objects = rows_are_objects(arr);
-    for (size_t i = 0; i < MAX_EVENT_ROWS; i++) {
-        json_object *el = qv_json_array_get(arr, i);
-        if (!el)
-            break;
-        warning_light_param &r = rows[id][i];
-        r.id = id;
-        if (objects) {
-            r.chnid = qv_json_get_int(el, "chnid");
-            r.time = qv_json_get_int(el, "time");
-        } else {
-            r.chnid = element_int(el, 0);
-            r.time = element_int(el, 1);
-        }
-    }
+    warning_rows_from_json(id, rows[id], arr);
     return 0;
 }
 
@@ -194,19 +246,23 @@ int get_ptz_params_by_json(int chn_id, int type, json_object *arr,
         return -1;
     event_ptz_param rows[MAX_EVENT_ROWS] = {};
     rows[0].chn_id = chn_id;
-    size_t n = qv_json_array_len(arr);
-    if (n > MAX_EVENT_ROWS)
-        n = MAX_EVENT_ROWS;
-    for (size_t i = 0; i < n; i++) {
-        json_object *el = qv_json_array_get(arr, i);
-        event_ptz_param &r = rows[i];
-        r.chn_id = chn_id;
-        r.acto_ptz_channel = qv_json_get_int(el, "acto_ptz_channel");
-        r.acto_ptz_type = qv_json_get_int(el, "acto_ptz_type");
-        r.acto_ptz_preset = qv_json_get_int(el, "acto_ptz_preset");
-        r.acto_ptz_patrol = qv_json_get_int(el, "acto_ptz_patrol");
-        r.acto_ptz_pattern = qv_json_get_int(el, "acto_ptz_pattern");
-    }
+    ptz_rows_from_json(chn_id, rows, arr);
     std::memcpy(out, rows, sizeof rows);
+    return 0;
+}
+
+int check_event_action_values(json_object *dialog, const char *white_key, const char *warning_key,
+                               const char *ptz_key)
+{
+    json_object *arr;
+    white_led_param white[MAX_EVENT_ROWS];
+    warning_light_param warning[MAX_EVENT_ROWS];
+    event_ptz_param ptz[MAX_EVENT_ROWS];
+    if (white_key && key_present(dialog, white_key, &arr) && !white_rows_from_json(0, white, arr))
+        return -1;
+    if (warning_key && key_present(dialog, warning_key, &arr) && !warning_rows_from_json(0, warning, arr))
+        return -1;
+    if (ptz_key && key_present(dialog, ptz_key, &arr) && !ptz_rows_from_json(0, ptz, arr))
+        return -1;
     return 0;
 }

@@ -186,6 +186,12 @@ int get_http_params_by_json(int chn_id, http_notification_param *out, json_objec
 int get_ptz_params_by_json(int chn_id, int type, json_object *arr,
                            event_ptz_param out[MAX_EVENT_ROWS]);
 
+// 0 when every row value of the white-LED, warning-light and PTZ lists under the keys given
+// (a null key is skipped) is absent, null or a JSON integer in int32, else -1: a save checks
+// this first so that a wrong-typed value refuses it whole.
+int check_event_action_values(json_object *dialog, const char *white_key, const char *warning_key,
+                               const char *ptz_key);
+
 // Converts arr and replaces the source's stored PTZ rows. 1 when stored, else 0 (also for
 // a null arr, when nothing is stored).
 int set_ptz_params_by_json(int chn_id, int type, json_object *arr);

@@ -157,7 +157,9 @@ void on_cgi_set_peoplecnt_action(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     int group = request_group(req.get());
-    if (group < 0) {
+    // The group's white-LED rows are stored after the model's parts: check them first.
+    if (group < 0 || !event_action_values_valid(kPeoplecntActions, kActionAllKeys, req.get()) ||
+        check_event_action_values(req.get(), "whiteInfo", nullptr, nullptr) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

@@ -159,8 +159,9 @@ int edit_nvr_input(void *ctx)
     if (e.dialog) {
         // The model finds the source in the action object.
         json_object_object_add(e.dialog, kAlarmInActions.id_key, json_object_new_int(e.id));
-        event_action_save(kAlarmInActions, 0, e.dialog, 0, kSaverKeys);
-        if (save_nvr_extras(e) != 0)
+        int stored = -1;
+        event_action_save(kAlarmInActions, 0, e.dialog, 0, kSaverKeys, &stored);
+        if (stored != 0 || save_nvr_extras(e) != 0)
             return -1;
     }
     e.copy_mask = copy_targets(e.req, "copyChn", "copyCnt", QVDB_ALARM_INPUTS - 1, e.id);
@@ -174,7 +175,10 @@ int edit_nvr_input(void *ctx)
 int save_camera_input(camera_set_edit &e, json_object *dialog, int32_t a)
 {
     json_object_object_add(dialog, kCameraAlarmInActions.id_key, json_object_new_int(e.chnid));
-    event_action_save(kCameraAlarmInActions, a, dialog, 0, kSaverKeys);
+    int stored = -1;
+    event_action_save(kCameraAlarmInActions, a, dialog, 0, kSaverKeys, &stored);
+    if (stored != 0)
+        return -1;
     alarm_chn_key key = {e.chnid, a};
     if (has_int(dialog, "interval")) {
         event_action_info row;
@@ -187,6 +191,18 @@ int save_camera_input(camera_set_edit &e, json_object *dialog, int32_t a)
             return -1;
     }
     return e.copy_mask ? event_action_copy(kCameraAlarmInActions, a, e.chnid, e.copy_mask) : 0;
+}
+
+// Every dialog the edit would save must hold integers where numbers go, before any is stored.
+bool camera_dialogs_valid(const camera_set_edit &e)
+{
+    json_object *dialogs = qv_json_get(e.req, "dialog");
+    for (size_t i = 0, n = bounded(e.alarm_cnt, QVDB_CHN_ALARM_INPUTS, dialogs); i < n; i++) {
+        json_object *d = qv_json_array_get(dialogs, i);
+        if (json_object_is_type(d, json_type_object) && !event_action_values_valid(kCameraAlarmInActions, kSaverKeys, d))
+            return false;
+    }
+    return true;
 }
 
 int edit_camera_inputs(void *ctx)
@@ -248,7 +264,8 @@ void on_set_nvr_alarm_input(char *data)
     }
     json_object *dialog = qv_json_get(req.get(), "dialog");
     e.dialog = json_object_is_type(dialog, json_type_object) ? dialog : nullptr;
-    if (qvdb_transaction(kDb, edit_nvr_input, &e) != 0) {
+    if ((e.dialog && !event_action_values_valid(kAlarmInActions, kSaverKeys, e.dialog)) ||
+        qvdb_transaction(kDb, edit_nvr_input, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
@@ -308,7 +325,7 @@ void on_set_camera_alarm_input(char *data)
 {
     JsonPtr req = cgi_web_json(data);
     camera_set_edit e;
-    if (!camera_set_request(req.get(), &e) ||
+    if (!camera_set_request(req.get(), &e) || !camera_dialogs_valid(e) ||
         qvdb_transaction(kDb, edit_camera_inputs, &e) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

@@ -55,6 +55,8 @@ int save_dialog(json_object *dialog, int chn)
 {
     // The page names the channel beside the dialog, not in it.
     json_object_object_add(dialog, "chnid", json_object_new_int(chn));
+    if (!event_action_values_valid(kVideoLossActions, kActionAllKeys, dialog))
+        return -1;
     int stored = 0;
     int changed = event_action_save(kVideoLossActions, 0, dialog, 0, kActionAllKeys, &stored);
     if (stored != 0)
