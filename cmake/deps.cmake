@@ -25,11 +25,7 @@ set_target_properties(PkgConfig::JSONC PROPERTIES
   IMPORTED_LOCATION ${QV_JSONC_ARCHIVE}
   INTERFACE_INCLUDE_DIRECTORIES "${JSONC_INCLUDE_DIRS}")
 
-# SQLite: the archive calls the math library, and dlopen for extensions (never enabled here).
-qv_static_archive(QV_SQLITE_ARCHIVE sqlite3 libsqlite3-dev)
-set(SQLite3_LIBRARY ${QV_SQLITE_ARCHIVE} CACHE FILEPATH "SQLite's static archive" FORCE)
-find_package(SQLite3 REQUIRED)
-set_property(TARGET SQLite::SQLite3 APPEND PROPERTY INTERFACE_LINK_LIBRARIES m ${CMAKE_DL_LIBS} Threads::Threads)
+include(${CMAKE_CURRENT_LIST_DIR}/sqlite.cmake)
 
 # The find modules take a library path already in the cache as it is: set it, so that a
 # build folder configured before keeps no shared library.

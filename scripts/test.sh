@@ -29,6 +29,9 @@ check_cgi_link() { # program...
         *) echo "$prog needs $lib (only the C library may be loaded)"; return 1 ;;
       esac
     done
+    # Linked by lld with the function order (cmake/webcgi.order): what a request runs sits
+    # together, which a link without it silently loses.
+    readelf -p .comment "$prog" | grep -q 'Linker: .*LLD' || { echo "$prog: not linked by lld with its function order"; return 1; }
     if [ -z "$needed" ]; then
       ! readelf -l "$prog" | grep -q 'program interpreter' || { echo "$prog: loader without libraries?"; return 1; }
       echo "$prog: static PIE, no shared library"

@@ -8,7 +8,13 @@
 // map device paths under a root. Prints the medians, their ratios to the trivial program
 // (wall and CPU) and the peak memory of one request.
 //
+// With --order it prints instead the functions the CGI program runs for a few common
+// requests (a read without and with the database, a JSON read, a JSON write, a login), in
+// the order callgrind first meets them: the function order of the program's link
+// (scripts/cgi-order.sh writes it to cmake/webcgi.order).
+//
 //   bench_frontend [ROUNDS]
+//   bench_frontend --order
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,7 @@
 #include "platform/qvdb/qvdb.h"
 #include "tests/support/cgi_runner.h"
 #include "tests/support/test_root.h"
+#include "tools/fake_core/fake_core.h"
 
 namespace {
 
@@ -96,11 +104,91 @@ bool run_harness(int rounds, const std::vector<std::string> &env, std::vector<Ca
     return true;
 }
 
+// The names callgrind gives the functions a request runs, first met first, added to *names
+// when new. Recursion marks ("'2") are dropped, and entries without a symbol.
+bool collect_functions(const TestRoot &root, const CgiRequest &req, std::vector<std::string> *names,
+                       std::set<std::string> *seen)
+{
+    std::string out = root.path("/tmp/callgrind.out");
+    CgiOptions opt;
+    opt.program = "/usr/bin/valgrind";
+    opt.args = {"--tool=callgrind", "--demangle=no", "--compress-strings=no", "--callgrind-out-file=" + out,
+                qv_bin_path("webcgi_sim")};
+    opt.timeout_ms = 300000;
+    CgiResult r = run_cgi(root, req, opt);
+    std::string text;
+    if (r.exit_status != 0 || qv_read_file(out.c_str(), &text) != 0) {
+        std::fprintf(stderr, "%s: callgrind failed: %s\n", req.path.c_str(), r.err.c_str());
+        return false;
+    }
+    ::unlink(out.c_str());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        if (text.compare(at, 3, "fn=") == 0) {
+            std::string name = text.substr(at + 3, end - at - 3);
+            name = name.substr(0, name.find('\''));
+            if (!name.empty() && name[0] != '(' && name.compare(0, 2, "0x") != 0 && seen->insert(name).second)
+                names->push_back(name);
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+int print_order(const TestRoot &root, const std::string &cookie)
+{
+    auto get = [&](const char *path, const char *query) {
+        CgiRequest r;
+        r.path = path;
+        r.query = query;
+        r.cookie = cookie;
+        return r;
+    };
+    auto post = [&](const char *path, const char *body) {
+        CgiRequest r;
+        r.method = "POST";
+        r.path = path;
+        r.content_type = "application/json";
+        r.body = body;
+        r.cookie = cookie;
+        return r;
+    };
+    // Most needed first: what every request runs comes out of the first one.
+    const CgiRequest requests[] = {
+        get("/2034", ""),
+        get("/2018", ""),
+        get("/2000", "{\"chnid\":1}"),
+        post("/2017", "{\"id\":1,\"userName\":\"admin\",\"password\":\"order\"}"),
+        post("/1000", "{\"userName\":\"admin\",\"md5\":\"00000000000000000000000000000000\"}"),
+    };
+    // The write tells the core service, as on the recorder.
+    fake_core *core = fake_core_start(root.path(qvpath::kCoreSocket).c_str(), {}, nullptr);
+    if (!core) {
+        std::fprintf(stderr, "cannot start the core service stand-in\n");
+        return 1;
+    }
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    bool ok = true;
+    for (const CgiRequest &req : requests)
+        ok = ok && collect_functions(root, req, &names, &seen);
+    fake_core_stop(core);
+    if (!ok)
+        return 1;
+    for (const std::string &name : names)
+        std::printf("%s\n", name.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    int rounds = bench_rounds(argc, argv, 400);
+    bool order = argc > 1 && std::strcmp(argv[1], "--order") == 0;
+    int rounds = order ? 0 : bench_rounds(argc, argv, 400);
     TestRoot root;
     std::string sid;
     // The session's user is a real row, as the access gate requires.
@@ -116,6 +204,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write %s\n", if_inet6.c_str());
         return 1;
     }
+
+    if (order)
+        return print_order(root, std::string("lang=en; sessionId=") + sid);
 
     std::vector<Case> cases = {
         {"trivial C program", qv_bin_path("bench_trivial_cgi"), "/2034", "", "OK", 0},
