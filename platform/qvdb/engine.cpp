@@ -31,6 +31,8 @@
 namespace {
 
 enum Stmt {
+    S_BEGIN,
+    S_SCHEMA_VERSION,
     S_BEGIN_IMMEDIATE,
     S_COMMIT,
     S_ROLLBACK,
@@ -50,6 +52,8 @@ enum Stmt {
 };
 
 const char *const kSql[S_COUNT] = {
+    "BEGIN",
+    "PRAGMA schema_version",
     "BEGIN IMMEDIATE",
     "COMMIT",
     "ROLLBACK",
@@ -89,6 +93,7 @@ struct Conn {
     sqlite3_stmt *st[S_COUNT];
     int depth;       // open write transaction levels, of the thread holding mu
     bool set_up;     // the write settings applied (before the first write)
+    bool schema_read;  // SQLite has loaded the schema (a statement ran)
     std::recursive_mutex mu;
 };
 
@@ -293,6 +298,7 @@ int in_transaction(Conn *c, F fn)
     int rc = exec(c, "begin", S_BEGIN_IMMEDIATE);
     if (rc != 0)
         return -1;
+    c->schema_read = true;
     c->depth = 1;
     rc = fn();
     c->depth = 0;
@@ -451,6 +457,24 @@ Conn *get_conn(const char *db)
     return c;
 }
 
+// The first read of a connection also loads the schema, which SQLite does in a read
+// transaction of its own: the file locked, its journal opened and checked, and all of it
+// again for the read itself. Begun by a statement that needs no schema, one transaction
+// holds both, so a request that reads once does that once.
+template <typename F>
+int first_read(Conn *c, F fn)
+{
+    c->schema_read = true;
+    if (!sqlite3_get_autocommit(c->db) || exec(c, "begin", S_BEGIN) != 0)
+        return fn(c);
+    // A failure here meets the read again, which reports it.
+    one_row(c, "schema version", [](sqlite3_stmt *) { return 0; }, S_SCHEMA_VERSION);
+    int rc = fn(c);
+    if (exec(c, "end read", S_COMMIT) != 0 && !sqlite3_get_autocommit(c->db))
+        exec(c, "rollback", S_ROLLBACK);
+    return rc;
+}
+
 // Runs fn(c) with the connection locked. write: inside one write transaction (joining the
 // caller's when qvdb_transaction holds one on this thread).
 template <typename F>
@@ -460,6 +484,8 @@ int with_conn(const char *db, bool write, F fn)
     if (!c)
         return -1;
     std::lock_guard<std::recursive_mutex> g(c->mu);
+    if (!write && !c->schema_read && c->depth == 0)
+        return first_read(c, fn);
     if (!write || c->depth > 0)
         return fn(c);
     queue_enter(c);

@@ -551,6 +551,26 @@ TEST_F(QvdbTest, StampMovesWithEveryCommitOnly)
     EXPECT_EQ(qvdb_read_stamp(db(), &a), -1);
 }
 
+// A connection's first read loads the schema inside the read's own transaction: it answers,
+// and ends that transaction, so other connections may write at once and are seen.
+TEST_F(QvdbTest, FirstReadOfAConnectionEndsItsTransaction)
+{
+    ASSERT_EQ(set_param_int(db(), "x", 7), 0);
+    qvdb_close_all();
+    EXPECT_EQ(get_param_int(db(), "x", 0), 7);
+    qvdb_close_all();
+    EXPECT_EQ(get_param_int(db(), "absent", 3), 3);
+
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open(qv_path(db()).c_str(), &h), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h, "BEGIN EXCLUSIVE; UPDATE qv_params SET value='9' WHERE key='x'; COMMIT", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << "a read lock was left: " << sqlite3_errmsg(h);
+    sqlite3_close(h);
+    EXPECT_EQ(get_param_int(db(), "x", 0), 9);
+}
+
 TEST(QvdbFile, UnusablePathFails)
 {
     char row[136] = {};
