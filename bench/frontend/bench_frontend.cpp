@@ -208,11 +208,29 @@ int main(int argc, char **argv)
     if (order)
         return print_order(root, std::string("lang=en; sessionId=") + sid);
 
+    // Each program is timed as an installed file, written whole into the root the way an
+    // installation writes it. As the linker leaves it (written through a memory map) the same
+    // bytes sit in the page cache in single pages, and a request runs some 5 % slower.
+    auto installed = [&](const char *program) {
+        std::string bytes, to = root.path("/usr/bin/") + program;
+        if (qv_read_file(qv_bin_path(program).c_str(), &bytes) != 0 ||
+            qv_write_file(to.c_str(), bytes.data(), bytes.size(), 0755) != 0) {
+            std::fprintf(stderr, "cannot install %s\n", program);
+            std::exit(1);
+        }
+        return to;
+    };
+    if (qv_mkdirs(root.path("/usr/bin").c_str()) != 0) {
+        std::fprintf(stderr, "cannot make %s\n", root.path("/usr/bin").c_str());
+        return 1;
+    }
+    std::string trivial = installed("bench_trivial_cgi"), cgi = installed("webcgi_sim"),
+                echo = installed("webcgi_echo_sim");
     std::vector<Case> cases = {
-        {"trivial C program", qv_bin_path("bench_trivial_cgi"), "/2034", "", "OK", 0},
-        {"\"/2034\" (gate only)", qv_bin_path("webcgi_sim"), "/2034", "", "1", 1.1},
-        {"\"/2018\" (one more read)", qv_bin_path("webcgi_sim"), "/2018", "", "8", 1.2},
-        {"\"/echo\" (echo program)", qv_bin_path("webcgi_echo_sim"), "/echo", "chnid=3&name=%22cam%22", "chnid", 0},
+        {"trivial C program", trivial, "/2034", "", "OK", 0},
+        {"\"/2034\" (gate only)", cgi, "/2034", "", "1", 1.1},
+        {"\"/2018\" (one more read)", cgi, "/2018", "", "8", 1.2},
+        {"\"/echo\" (echo program)", echo, "/echo", "chnid=3&name=%22cam%22", "chnid", 0},
     };
     std::string cookie = std::string("lang=en; sessionId=") + sid;
     // Each answer is checked once, so that the figures are those of a request that worked.
