@@ -211,21 +211,18 @@ int main(int argc, char **argv)
     // Each program is timed as an installed file, written whole into the root the way an
     // installation writes it. As the linker leaves it (written through a memory map) the same
     // bytes sit in the page cache in single pages, and a request runs some 5 % slower.
-    auto installed = [&](const char *program) {
-        std::string bytes, to = root.path("/usr/bin/") + program;
-        if (qv_read_file(qv_bin_path(program).c_str(), &bytes) != 0 ||
-            qv_write_file(to.c_str(), bytes.data(), bytes.size(), 0755) != 0) {
-            std::fprintf(stderr, "cannot install %s\n", program);
-            std::exit(1);
-        }
-        return to;
+    auto install = [&](const char *program, std::string *to) {
+        std::string bytes;
+        *to = root.path("/usr/bin/") + program;
+        return qv_read_file(qv_bin_path(program).c_str(), &bytes) == 0 &&
+               qv_write_file(to->c_str(), bytes.data(), bytes.size(), 0755) == 0;
     };
-    if (qv_mkdirs(root.path("/usr/bin").c_str()) != 0) {
-        std::fprintf(stderr, "cannot make %s\n", root.path("/usr/bin").c_str());
+    std::string trivial, cgi, echo;
+    if (qv_mkdirs(root.path("/usr/bin").c_str()) != 0 || !install("bench_trivial_cgi", &trivial) ||
+        !install("webcgi_sim", &cgi) || !install("webcgi_echo_sim", &echo)) {
+        std::fprintf(stderr, "cannot install the programs under %s\n", root.path("/usr/bin").c_str());
         return 1;
     }
-    std::string trivial = installed("bench_trivial_cgi"), cgi = installed("webcgi_sim"),
-                echo = installed("webcgi_echo_sim");
     std::vector<Case> cases = {
         {"trivial C program", trivial, "/2034", "", "OK", 0},
         {"\"/2034\" (gate only)", cgi, "/2034", "", "1", 1.1},
