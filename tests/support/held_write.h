@@ -1,0 +1,40 @@
+#pragma once
+// A page whose database write fails must not look as if it had worked: with another
+// connection holding the write lock it answers its own error, sends no change notice, and
+// leaves rows and files as they were. Each module lists its writing pages as cases; the
+// same case run without the lock must change something, which shows it reaches its write.
+//
+//   class HeldWrites : public VideoE2E, public ::testing::WithParamInterface<held_write_case> {};
+//   TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
+//   INSTANTIATE_TEST_SUITE_P(Video, HeldWrites, ::testing::ValuesIn(kVideoWrites));
+//
+// Each case is a test of its own, so CTest runs them side by side: a held write waits out
+// the database's 5 s busy bound.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/web_e2e.h"
+
+struct held_write_case {
+    std::string path;
+    std::string body;     // posted as JSON; "" runs a GET with query
+    std::string failure;  // the page's answer when its write fails: JSON (compared
+                          // structurally) when it starts with '{' or '[', else the exact text
+    std::vector<int> sent = {};  // request codes the page may send before it writes (its
+                                 // reads); any other request is a notice and fails the case
+    std::function<void(WebE2E &)> prepare = nullptr;  // core answers, rows, files
+    std::string query = "";
+    const char *db = nullptr;  // device path of the database to hold (default: the main one)
+};
+
+// gtest prints a case by its path.
+void PrintTo(const held_write_case &c, std::ostream *os);
+
+// Runs c held, then free, on t (a fresh database each).
+void expect_held_write_fails(WebE2E &t, const held_write_case &c);
+
+// Every file under the test root with its bytes, but for the main database (compared by its
+// rows), the journals, the session store and the debug log, which every request touches.
+std::string root_files_dump();
