@@ -1,5 +1,7 @@
 #include "platform/qvstd/qvstd_url.h"
 
+#include <cstring>
+
 #include "common/text.h"
 
 namespace {
@@ -38,8 +40,8 @@ int get_url_decode(char *text)
 {
     if (!text)
         return -1;
-    size_t out = 0;
-    for (size_t in = 0; text[in];) {
+    size_t out = 0, in = 0;
+    while (text[in]) {
         int hi = -1, lo = -1;
         if (text[in] == '%' && text[in + 1]) {
             hi = qv_hex_value(text[in + 1]);
@@ -52,6 +54,7 @@ int get_url_decode(char *text)
             text[out++] = text[in++];
         }
     }
-    text[out] = '\0';
+    // The freed bytes are cleared too: a field stored whole keeps nothing of the encoded text.
+    std::memset(text + out, 0, in - out);
     return static_cast<int>(out);
 }

@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "tests/storage/storage_e2e.h"
+#include "tests/support/held_database.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/storage/disk/StorageBackup.h"
 
@@ -198,6 +199,18 @@ TEST_F(Backup, StorageGroupsSendAtMostSixteenAndCutTheMask)
         SCOPED_TRACE(c);
         expect_silent(post("/6210", c));
     }
+}
+
+// Switching groups off is a write of its own: when it fails the core is not told.
+TEST_F(Backup, GroupsOffThatCannotBeStoredAreNotSent)
+{
+    ASSERT_EQ(set_param_int(kDb, QV_PARAM_GROUP_MODE, 1), 0);
+    {
+        HeldDatabase lock(root->path(kDb));
+        expect_text(post("/6210", R"({"group_enable": 0})"), "CGI ERROR");
+    }
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(get_param_int(kDb, QV_PARAM_GROUP_MODE, -1), 1);
 }
 
 TEST_F(Backup, EsataBackupRowSetReadAndStop)

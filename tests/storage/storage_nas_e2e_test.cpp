@@ -112,6 +112,29 @@ TEST_F(Nas, AddWithoutAnswerKeepsTheRowsAndLogsNothing)
     EXPECT_EQ(disk(3).enable, 0);
 }
 
+// The stored credential fields hold the decoded text and zeros: nothing of what the page
+// sent encoded stays behind the NUL.
+TEST_F(Nas, DecodedCredentialsAreStoredInClearedFields)
+{
+    answer(REQ_NAS_ADD, word(0));
+    answer(REQ_NAS_EDIT, word(0));
+    struct {
+        const char *path;
+        std::string body;
+        int port;
+    } cases[] = {
+        {"/6201", R"({"num": 1, "port": [5], "userName": ["u%21%21ser"], "password": ["p%21w"]})", 5},
+        {"/6203", R"({"port": 6, "type": 3, "userName": "u%21%21ser", "password": "p%21w"})", 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        expect_json(post(c.path, c.body), R"({"status": 0, "res": 0})");
+        disk_info r = disk(c.port);
+        EXPECT_EQ(std::string(r.userName, sizeof r.userName), "u!!ser" + std::string(sizeof r.userName - 6, '\0'));
+        EXPECT_EQ(std::string(r.password, sizeof r.password), "p!w" + std::string(sizeof r.password - 3, '\0'));
+    }
+}
+
 TEST_F(Nas, DeleteSendsEveryPortAndLogsTheConfiguredOnes)
 {
     put(nas_row(5, QV_DISK_TYPE_NFS, "10.1.1.5", "s"));

@@ -33,14 +33,21 @@ TEST(UrlDecode, DecodesEscapesAndKeepsWhatIsNotOne)
         {"%25%32%30", "%20"},    // decoded once
         {"%C3%A9", "\xC3\xA9"},
         {"%ff", "\xff"},
+        {"p%21w", "p!w"},
         {"", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
+        // A field stored whole keeps no byte of the encoded text past the decoded one, and
+        // nothing past the old end is touched.
         char buf[64];
+        std::memset(buf, 'Z', sizeof buf);
         std::strcpy(buf, c.in);
-        EXPECT_EQ(get_url_decode(buf), static_cast<int>(std::strlen(c.out)));
+        size_t in_len = std::strlen(c.in), out_len = std::strlen(c.out);
+        EXPECT_EQ(get_url_decode(buf), static_cast<int>(out_len));
         EXPECT_STREQ(buf, c.out);
+        EXPECT_EQ(std::string(buf + out_len, in_len + 1 - out_len), std::string(in_len + 1 - out_len, '\0'));
+        EXPECT_EQ(std::string(buf + in_len + 1, sizeof buf - in_len - 1), std::string(sizeof buf - in_len - 1, 'Z'));
     }
     EXPECT_EQ(get_url_decode(nullptr), -1);
 }

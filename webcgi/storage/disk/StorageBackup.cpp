@@ -153,14 +153,20 @@ void on_set_storage_group_info(char *data)
     if (!req || storage_key_int(req.get(), "group_enable", &enable) != 0)
         return;
     if (enable == 0) {
-        set_param_int(kDb, QV_PARAM_GROUP_MODE, 0);
+        if (set_param_int(kDb, QV_PARAM_GROUP_MODE, 0) != 0) {
+            cgi_answer_stored(-1);
+            return;
+        }
         cgi_core_notify(on_storage_ipc_callback, REQ_GROUP_MODE_SET, &enable, static_cast<int>(sizeof enable));
         cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
         return;
     }
     // Groups already on stay in their mode.
     if (get_param_int(kDb, QV_PARAM_GROUP_MODE, 0) == 0) {
-        set_param_int(kDb, QV_PARAM_GROUP_MODE, enable);
+        if (set_param_int(kDb, QV_PARAM_GROUP_MODE, enable) != 0) {
+            cgi_answer_stored(-1);
+            return;
+        }
         cgi_core_notify(on_storage_ipc_callback, REQ_GROUP_MODE_SET, &enable, static_cast<int>(sizeof enable));
     }
     group_info rows[QV_STORAGE_GROUPS];

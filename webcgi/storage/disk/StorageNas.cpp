@@ -18,7 +18,8 @@
 #include "webcgi/storage/disk/StorageRecords.h"
 #include "webcgi/storage/disk/storage_util.h"
 
-std::atomic<int> g_disk_remove_ok{0};
+std::atomic<int> g_disk_remove_pending{0};
+std::atomic<int32_t> g_disk_remove_result{-1};
 
 namespace {
 
@@ -310,16 +311,25 @@ void on_remove_disk(char *data)
         r.id = port;
         cgi_core_call(on_storage_ipc_callback, REQ_RAID_DELETE, &r, static_cast<int>(sizeof r), CGI_ANSWER_TEXT);
     } else {
-        g_disk_remove_ok.store(0);
-        cgi_core_call(on_storage_ipc_callback, REQ_DISK_REMOVE, &port, static_cast<int>(sizeof port), CGI_ANSWER_TEXT);
-        // A failed or unanswered removal leaves the disk's row (group, property) as it was.
-        if (g_disk_remove_ok.load() == 1) {
-            disk_info row;
-            std::memset(&row, 0, sizeof row);
-            row.id = port;
-            row.property = 1;
-            if (write_disk(kDb, &row) != 0)
-                CGI_LOG("disk row %d not reset", port);
+        g_disk_remove_result.store(-1);
+        g_disk_remove_pending.store(1);
+        int answered = cgi_core_call(on_storage_ipc_callback, REQ_DISK_REMOVE, &port, static_cast<int>(sizeof port),
+                                     CGI_ANSWER_TEXT);
+        g_disk_remove_pending.store(0);
+        if (answered) {
+            // A failed or unanswered removal leaves the disk's row (group, property) as it was.
+            int32_t result = g_disk_remove_result.load();
+            if (result == 0) {
+                disk_info row;
+                std::memset(&row, 0, sizeof row);
+                row.id = port;
+                row.property = 1;
+                if (write_disk(kDb, &row) != 0) {
+                    cgi_error_to_webserver(CGI_ANSWER_TEXT);
+                    return;
+                }
+            }
+            cgi_writeback_webserver(CGI_ANSWER_TEXT, result == 0 ? "OK" : "Error");
         }
     }
     storage_send_disk_log(STORAGE_LOG_SUB_REMOVE, STORAGE_LOG_PARAM_REMOVE, port, nullptr);

@@ -80,9 +80,12 @@ QV_RECORD(nas_log_detail, 208);
 QV_OFFSET(nas_log_detail, address, 16);
 QV_OFFSET(nas_log_detail, directory, 80);
 
-// Set by the removal decoder before the callback flag when the core answered 0; cleared
-// before a removal is sent and read only after the client was stopped.
-extern std::atomic<int> g_disk_remove_ok;
+// A local disk's removal is answered only once the disk's row is reset: while
+// g_disk_remove_pending is 1 the removal decoder leaves the core's result in
+// g_disk_remove_result (before the callback flag) instead of answering. Both are set before
+// the removal is sent; the result is read only after the client was stopped.
+extern std::atomic<int> g_disk_remove_pending;
+extern std::atomic<int32_t> g_disk_remove_result;
 
 void on_del_disk_nas(char *data);
 void on_add_disk_nas(char *data);

@@ -93,10 +93,15 @@ void on_create_raid_cb(int count, const void *payload)
 
 void on_remove_raid_cb(int count, const void *payload)
 {
-    // A disk's removal resets its row only once the core removed it.
     int32_t result;
-    if (cgi_first_record(count, payload, &result) && result == 0)
-        g_disk_remove_ok.store(1);
+    if (!cgi_first_record(count, payload, &result))
+        return;
+    // A local disk's removal is answered by its handler, once the disk's row is reset.
+    if (g_disk_remove_pending.load() == 1) {
+        g_disk_remove_result.store(result);
+        cgi_callback_done(1);
+        return;
+    }
     storage_answer_ok_or_error(count, payload);
 }
 
