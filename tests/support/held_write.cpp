@@ -78,10 +78,15 @@ void expect_held_write_fails(WebE2E &t, const held_write_case &c)
         HeldDatabase lock(WebE2E::root->path(c.db ? c.db : qvpath::kDatabase));
         held = run_case(t, c);
     }
-    if (!c.failure.empty() && (c.failure[0] == '{' || c.failure[0] == '['))
+    if (c.failure == kJsonErrorAnswer) {
+        // Its key is not quoted, so it is no JSON to compare structurally.
+        EXPECT_EQ(held.headers, kJsonHeader);
+        EXPECT_EQ(held.body, c.failure);
+    } else if (!c.failure.empty() && (c.failure[0] == '{' || c.failure[0] == '[')) {
         expect_json(held, c.failure);
-    else
+    } else {
         expect_text(held, c.failure);
+    }
     for (int code : codes_of(t.requests()))
         EXPECT_TRUE(std::find(c.sent.begin(), c.sent.end(), code) != c.sent.end())
             << "request " << code << " sent although the write failed";
