@@ -115,6 +115,28 @@ TEST_F(Plates, DeleteAndItsAnswerKinds)
     EXPECT_EQ(entry("D3"), "white");
 }
 
+TEST_F(Plates, AStoredPlateHoldsZerosAfterItsText)
+{
+    // A decoded plate is shorter than the text that came: no byte of that text may stay in
+    // the row behind the plate's end.
+    struct {
+        const char *path, *body, *plate;
+    } cases[] = {
+        {"/6184", R"({"cnt": 1, "plate": [["black", "A%31%32%33%34%35"]]})", "A12345"},
+        {"/6185", R"({"cnt": 1, "plate": [["A12345", "white", "B%39%39"]]})", "B99"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        post(c.path, c.body);
+        anpr_list_item it;
+        std::memset(&it, 0xAA, sizeof it);
+        ASSERT_EQ(read_anpr_list_plate(kListDb, &it, c.plate), 0);
+        std::string padded(c.plate);
+        padded.resize(sizeof it.plate, '\0');
+        EXPECT_EQ(std::string(it.plate, sizeof it.plate), padded);
+    }
+}
+
 TEST_F(Plates, UpdateMovesAnEntryAndKeepsItWhenTheNewPlateCannotBeStored)
 {
     expect_json(post("/6184", add_body(3, R"(["black", "E1"], ["white", "E2"], ["black", "E3"])")),

@@ -480,6 +480,32 @@ TEST_F(Motion, AFailedSaveIsNotAnsweredAsSuccess)
     EXPECT_TRUE(requests(REQ_CAMERA_MOTION_BATCH_SET).empty()) << "nothing goes to the cameras";
 }
 
+TEST_F(Motion, RowAndScheduleLandTogetherOrNotAtAll)
+{
+    // The schedule's write is refused after the row's went through: the page answers its
+    // error, announces nothing, and the row stays as it was.
+    struct {
+        const char *path;
+        const char *table;
+    } cases[] = {
+        {"/6113", QVDB_MOTION_AUDIBLE_SCHE},
+        {"/6118", QVDB_MOTION_EMAIL_SCHE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        TearDown();
+        SetUp();
+        fail_writes_of(c.table);
+        const std::string rows = database_dump();
+        expect_text(post(c.path, R"({"camId": 9, "sensitivity": 5, "enable": 1, "interval": 30, "schedule": )" +
+                                     schedule_json("04:00") + "}"),
+                    "CGI ERROR");
+        EXPECT_TRUE(database_dump() == rows) << "rows changed although the page failed";
+        EXPECT_TRUE(requests().empty());
+        allow_writes();
+    }
+}
+
 // A user sets every action on channel 2, copies to 5 and 9, reads 9 back, then changes 9's
 // e-mail schedule alone.
 TEST_F(Motion, ScenarioCopyThenEditOneTarget)

@@ -21,14 +21,17 @@ struct held_write_case {
     std::string path;
     std::string body;     // posted as JSON; "" runs a GET with query
     std::string failure;  // the page's answer when its write fails: JSON (compared
-                          // structurally, or byte for byte when it does not parse, as the
-                          // JSON CGI error) when it starts with '{' or '[', else the exact text
+                          // structurally, or byte for byte when it does not parse, as
+                          // kJsonErrorAnswer) when it starts with '{' or '[', else the exact text
     std::vector<int> sent = {};  // request codes the page may send before it writes (its
                                  // reads); any other request is a notice and fails the case
     std::function<void(WebE2E &)> prepare = nullptr;  // core answers, rows, files
     std::string query = "";
     const char *db = nullptr;  // device path of the database to hold (default: the main one)
 };
+
+// The JSON error answer, {status:"CGI ERROR"}.
+inline const std::string kJsonErrorAnswer = R"({status:"CGI ERROR"})";
 
 // gtest prints a case by its path.
 void PrintTo(const held_write_case &c, std::ostream *os);

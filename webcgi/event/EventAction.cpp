@@ -711,7 +711,7 @@ int event_action_save(const event_action_source &src, int sub, json_object *dial
                       uint32_t keys, int *stored)
 {
     if (stored)
-        *stored = -1;
+        *stored = 1;
     if (!dialog || src.row_size > ACTION_ROW_MAX || !sub_in_range(src, sub))
         return 0;
     int32_t id = 0;
@@ -731,6 +731,9 @@ int event_action_save(const event_action_source &src, int sub, json_object *dial
     int rc = qvdb_transaction(kDb, save_all, &job);
     if (stored)
         *stored = rc;
+    // Nothing landed: no copy of it, and nothing to announce.
+    if (rc != 0)
+        return 0;
 
     uint64_t notice_mask = 0;
     if (src.copy == action_copy::on_save && event_action_copy(src, sub, id, copy_mask) == 0)
@@ -776,14 +779,16 @@ void event_action_answer(const action_answer_ctx &ctx, const char *const *keys, 
     }
 }
 
-int save_vca_dialog_data(unsigned kind, json_object *dialog, uint64_t mask)
+int save_vca_dialog_data(unsigned kind, json_object *dialog, uint64_t mask, int *stored)
 {
+    if (stored)
+        *stored = 1;
     if (kind > 8)
         return 0;
     uint32_t keys = kActionAllKeys;
     if (kind == 7)
         keys &= ~action_bit(action_key::effective);
-    return event_action_save(kSmartEventActions, static_cast<int>(kind), dialog, mask, keys);
+    return event_action_save(kSmartEventActions, static_cast<int>(kind), dialog, mask, keys, stored);
 }
 
 int copy_smart_event_action(int kind, int chnid, uint64_t mask, int)
@@ -861,7 +866,7 @@ const event_action_source kAnprActions[4] = {
 int save_anpr_dialog_data(json_object *dialog, event_action_info *row, int mode, int chnid, int *stored)
 {
     if (stored)
-        *stored = -1;
+        *stored = 1;
     if (!dialog || !row || !json_object_is_type(dialog, json_type_object) || mode < QVDB_ANPR_MODE_MIN ||
         mode > QVDB_ANPR_MODE_MAX || chnid < 0 || chnid > 63)
         return 0;

@@ -168,7 +168,8 @@ extern const event_action_source kFaceActions;
 // or not an integer, sub out of the row's range, a number in the white-LED, warning-light
 // or PTZ lists that is not a JSON integer: nothing stored, no notice); otherwise
 // 1 when a row key was present, plus 1 when the PTZ rows were stored. *stored (when
-// given) is 0 when the parts were stored, -1 when the database took none of them.
+// given) is 0 when the parts were stored, -1 when the database took none of them (then
+// nothing is copied or announced either), 1 when it refused.
 // True when every number that event_action_save would take from dialog (keys & src.keys)
 // is absent, null or a JSON integer in int32: pages that store more than one part check
 // all of them before storing any.
@@ -208,8 +209,8 @@ inline void event_action_answer(const action_answer_ctx &ctx, const char *const 
 int event_action_table(const char *pattern, int sub, char (&out)[64]);
 
 // The analytics events' saver: kind 0..8, its dialog and copy mask. Kind 7 never stores
-// an effective schedule here.
-int save_vca_dialog_data(unsigned kind, json_object *dialog, uint64_t mask);
+// an effective schedule here. *stored as event_action_save's (1 for a kind above 8).
+int save_vca_dialog_data(unsigned kind, json_object *dialog, uint64_t mask, int *stored = nullptr);
 // Copies analytics kind's actions of chnid to the channels of mask; 0 on success.
 int copy_smart_event_action(int kind, int chnid, uint64_t mask, int fourth);
 

@@ -10,6 +10,7 @@
 
 #include "common/paths.h"
 #include "common/text.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_motion.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/event/EventAction.h"
@@ -181,6 +182,32 @@ bool store_motion(const motion_info &row)
     return false;
 }
 
+// A page's row (null: kept) and one of its schedules (null: kept), stored together.
+struct motion_store {
+    const motion_info *row;
+    const week_schedule *schedule;
+    int (*write_schedule)(const char *, const week_schedule *, int);
+    int chn;
+};
+
+int motion_store_all(void *ctx)
+{
+    const motion_store &m = *static_cast<const motion_store *>(ctx);
+    if (m.row && write_motion(kDb, m.row) != 0)
+        return -1;
+    return m.schedule ? m.write_schedule(kDb, m.schedule, m.chn) : 0;
+}
+
+// As store_motion, for a row and a schedule that land together or not at all.
+bool store_motion_with_schedule(const motion_store &m)
+{
+    motion_store copy = m;
+    if (qvdb_transaction(kDb, motion_store_all, &copy) == 0)
+        return true;
+    cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    return false;
+}
+
 // The end of the pages that log their change.
 void logged_change_done(int chn)
 {
@@ -218,14 +245,11 @@ void set_motion_schedule(char *data, const schedule_page &page)
             cgi_error_to_webserver(page.refusal);
         return;
     }
-    if (page.row_fields && !store_motion(row))
-        return;
     auto ws = std::make_unique<week_schedule>();
     // Without a schedule array the stored schedule stays.
-    if (get_schedule_by_json(req.get(), "schedule", ws.get()) == 0 && page.write(kDb, ws.get(), chn) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    bool given = get_schedule_by_json(req.get(), "schedule", ws.get()) == 0;
+    if (!store_motion_with_schedule({page.row_fields ? &row : nullptr, given ? ws.get() : nullptr, page.write, chn}))
         return;
-    }
     motion_changed(chn);
     answer_ok();
 }
@@ -321,12 +345,11 @@ void on_set_movedetect_sche_info(char *data)
     motion_info row;
     if (chn < 0 || motion_row_from(req.get(), &kMotionScheFields, chn, &row) != 0)
         return;
-    if (!store_motion(row))
+    auto ws = std::make_unique<week_schedule>();
+    bool given = get_schedule_by_json(req.get(), "schedule", ws.get()) == 0;
+    if (!store_motion_with_schedule({&row, given ? ws.get() : nullptr, write_motion_schedule, chn}))
         return;
     motion_changed(chn);
-    auto ws = std::make_unique<week_schedule>();
-    if (get_schedule_by_json(req.get(), "schedule", ws.get()) == 0)
-        write_motion_schedule(kDb, ws.get(), chn);
     motion_changed(chn);
     camera_switch(chn, row.enableQV);
     answer_ok();

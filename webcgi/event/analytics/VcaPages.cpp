@@ -65,7 +65,9 @@ void answer_error(int kind)
 // The set shape: the record built from the request (a request that does not parse or that
 // build refuses gets the unparsed answer), the kind's actions saved with the request's
 // "dialog" and copied to the "copyChn" channels, then the record sent; the result
-// decoder answers, silence gets the silence answer.
+// decoder answers, silence gets the silence answer. Actions the database did not take
+// get the silence answer too, and the camera is not asked: the page must not show
+// settings as saved that are not.
 template <class Rec, class Build>
 void vca_set(char *data, int unparsed, int silence, Build build)
 {
@@ -77,8 +79,14 @@ void vca_set(char *data, int unparsed, int silence, Build build)
         answer_error(unparsed);
         return;
     }
+    int stored = 0;
     save_vca_dialog_data(static_cast<unsigned>(kind), qv_json_get(req.get(), "dialog"),
-                         get_channel_mask(rec->copyChn));
+                         get_channel_mask(rec->copyChn), &stored);
+    if (stored < 0) {
+        req.reset();
+        answer_error(silence);
+        return;
+    }
     cgi_core_call(on_video_ipc_callback, code, rec.get(), static_cast<int>(sizeof(Rec)), silence);
 }
 
@@ -172,7 +180,14 @@ void on_set_vca_people(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    save_vca_dialog_data(VCA_PEOPLE_COUNT, qv_json_get(req.get(), "dialog"), get_channel_mask(rec->copyChn));
+    int stored = 0;
+    save_vca_dialog_data(VCA_PEOPLE_COUNT, qv_json_get(req.get(), "dialog"), get_channel_mask(rec->copyChn),
+                         &stored);
+    if (stored < 0) {
+        req.reset();
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_call(on_video_ipc_callback, REQ_VCA_PEOPLE_COUNT_SET, rec.get(), static_cast<int>(sizeof *rec),
                   CGI_ANSWER_TEXT);
 }

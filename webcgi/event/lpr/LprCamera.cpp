@@ -279,7 +279,13 @@ void on_set_anpr_settings(char *data)
         if (json_object_is_type(dialog, json_type_object))
             json_object_object_del(dialog, "enable");
         event_action_info row;
-        save_anpr_dialog_data(dialog, &row, QVDB_ANPR_MODE_MIN, chn);
+        int stored = 0;
+        save_anpr_dialog_data(dialog, &row, QVDB_ANPR_MODE_MIN, chn, &stored);
+        // Actions the database did not take: neither the camera nor the page is told otherwise.
+        if (stored < 0) {
+            cgi_error_to_webserver(CGI_ANSWER_JSON);
+            return;
+        }
     }
     if (json_object *format = qv_json_get(req.get(), "formatData"))
         cgi_set_anpr_format_info(format);

@@ -39,14 +39,17 @@ batch_check read_batch(char *data, plate_batch *b)
 json_object *element(const plate_batch &b, int i) { return qv_json_array_get(b.plates, static_cast<size_t>(i)); }
 
 // A text element (an element of another type reads as ""), cut to the field and then
-// decoded: a plate travels URL-encoded.
+// decoded: a plate travels URL-encoded. The decoding is done aside and copied in whole,
+// so the stored field holds zeros after the text, not the tail of its encoded form.
 template <size_t N>
 void element_text(json_object *el, char (&field)[N], bool url)
 {
     const char *text = el && json_object_is_type(el, json_type_string) ? json_object_get_string(el) : "";
-    qv_copy_text(field, text);
+    char cut[N];
+    qv_copy_text(cut, text);
     if (url)
-        get_url_decode(field);
+        get_url_decode(cut);
+    qv_copy_text(field, cut);
 }
 
 struct item_free {

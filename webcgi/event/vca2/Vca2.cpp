@@ -190,9 +190,16 @@ void on_set_ipc_vca_line2(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    // The actions are saved before the camera is asked and stay when it refuses the lines.
+    // The actions are saved before the camera is asked and stay when it refuses the lines;
+    // actions the database did not take stop the page.
+    int stored = 0;
     if (json_object *dialog = qv_json_get(req.get(), "dialog"))
-        save_vca_dialog_data(kLineCrossingKind, dialog, video_mask_from_text(rec.copy_chn, sizeof rec.copy_chn));
+        save_vca_dialog_data(kLineCrossingKind, dialog, video_mask_from_text(rec.copy_chn, sizeof rec.copy_chn),
+                             &stored);
+    if (stored < 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_call(on_video_ipc_callback, REQ_CAMERA_VCA_LINE2_SET, &rec, static_cast<int>(sizeof rec),
                   CGI_ANSWER_TEXT);
 }
