@@ -78,7 +78,10 @@ void expect_held_write_fails(WebE2E &t, const held_write_case &c)
         HeldDatabase lock(WebE2E::root->path(c.db ? c.db : qvpath::kDatabase));
         held = run_case(t, c);
     }
-    if (!c.failure.empty() && (c.failure[0] == '{' || c.failure[0] == '['))
+    if (c.failure == "{status:\"CGI ERROR\"}") {  // the kit's JSON error answer, which does not parse
+        EXPECT_EQ(held.headers, kJsonHeader);
+        EXPECT_EQ(held.body, c.failure);
+    } else if (!c.failure.empty() && (c.failure[0] == '{' || c.failure[0] == '['))
         expect_json(held, c.failure);
     else
         expect_text(held, c.failure);
