@@ -274,6 +274,16 @@ TEST_F(CamEvents, FaceWithoutActionSendsNoNoticeAndRefusesBadInput)
     EXPECT_EQ(requests(REQ_FACE_CONFIG_SET).size(), 1u);
 }
 
+TEST_F(CamEvents, GroupListRefusesARequestThatDoesNotParse)
+{
+    for (const char *body : {"x", "{"})
+        EXPECT_EQ(post("/2066", body).body, kJsonError) << body;
+    EXPECT_EQ(get("/2066", "x").body, kJsonError);
+    // No request text at all still lists the groups.
+    JsonPtr got = answer_json(get("/2066", ""));
+    EXPECT_EQ(json_object_array_length(qv_json_get(got.get(), "groups")), 9u);
+}
+
 TEST_F(CamEvents, AFailedDatabaseWriteIsAnsweredAsAnErrorAndNothingFollows)
 {
     for (int code : {REQ_PEOPLECNT_SETTINGS_SET, REQ_PEOPLECNT_ACTION_SET, REQ_REPORT_AUTO_BACKUP_SET, REQ_POS_SET,

@@ -96,7 +96,8 @@ void on_cgi_get_peoplecnt_settings(char *data)
     {
         JsonPtr req = cgi_web_json(data);
         json_object *v = req ? qv_json_get(req.get(), "action") : nullptr;
-        if (v && cgi_json_int_in(v, INT32_MIN, INT32_MAX, &action) != 0) {
+        // No request text lists the groups; a text that does not parse is refused.
+        if ((!req && data && *data) || (v && cgi_json_int_in(v, INT32_MIN, INT32_MAX, &action) != 0)) {
             cgi_error_to_webserver(CGI_ANSWER_JSON);
             return;
         }
