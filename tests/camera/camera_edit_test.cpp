@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/fileio.h"
 #include "tests/camera/camera_fixture.h"
@@ -291,6 +292,22 @@ TEST_F(CameraE2E, TextsReplaceTheWholeStoredField)
     ASSERT_EQ(call_text("/2005", R"({"chnid": 2})"), "OK");
     ASSERT_EQ(read_osd(db.c_str(), &osd, 2), 0);
     EXPECT_TRUE(zero_after(osd.name, sizeof osd.name, "CAM3")) << "the name a delete gives";
+}
+
+// With protocol 7 the address is not the camera's: any port is stored as sent.
+TEST_F(CameraE2E, Protocol7StoresAnyPort)
+{
+    const std::pair<const char *, int> cases[] = {{"/2004", -1}, {"/2003", -2}};
+    for (const auto &[path, port] : cases) {
+        EXPECT_EQ(call_text(path, R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0,
+            "managePort": )" + std::to_string(port) + "}"),
+                  "OK")
+            << path;
+        EXPECT_EQ(camera(1).managePort, port) << path;
+    }
+    EXPECT_TRUE(call("/2004", R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 0, "ipAddr": "h",
+        "transmitProtocol": 0, "managePort": -1})")
+                    .body.empty());
 }
 
 TEST_F(CameraE2E, DeleteRefusesOtherChannels)
