@@ -1,6 +1,8 @@
 // Adding, changing and deleting cameras, end to end.
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "common/fileio.h"
 #include "tests/camera/camera_fixture.h"
@@ -262,6 +264,50 @@ TEST_F(CameraE2E, DeleteEmptiesTheChannel)
               "OK");
     EXPECT_EQ(camera(0).enable, 1);
     EXPECT_EQ(camera(0).delete_mark, 1);
+}
+
+// A text written over a longer stored one leaves no byte of it behind the new text: rows
+// travel to the core service and its peers as whole records.
+TEST_F(CameraE2E, TextsReplaceTheWholeStoredField)
+{
+    auto zero_after = [](const char *field, size_t size, const char *text) {
+        std::string want(size, '\0');
+        want.replace(0, std::strlen(text), text);
+        return std::string(field, size) == want;
+    };
+    camera_param cam;
+    std::memset(&cam, 0, sizeof cam);
+    cam.id = 2;
+    qv_copy_text(cam.mac_addr, "AA:BB:CC:DD:EE:FF");
+    store_camera(cam);
+    ASSERT_EQ(call_text("/2004", kAdd), "OK");
+    cam = camera(2);
+    EXPECT_TRUE(zero_after(cam.mac_addr, sizeof cam.mac_addr, "")) << "a \"(null)\" MAC";
+
+    osd_info osd;
+    std::memset(&osd, 0, sizeof osd);
+    ASSERT_EQ(read_osd(db.c_str(), &osd, 2), 0);
+    qv_copy_text(osd.name, "Front door of the garage");
+    ASSERT_EQ(write_osd(db.c_str(), &osd), 0);
+    ASSERT_EQ(call_text("/2005", R"({"chnid": 2})"), "OK");
+    ASSERT_EQ(read_osd(db.c_str(), &osd, 2), 0);
+    EXPECT_TRUE(zero_after(osd.name, sizeof osd.name, "CAM3")) << "the name a delete gives";
+}
+
+// With protocol 7 the address is not the camera's: any port is stored as sent.
+TEST_F(CameraE2E, Protocol7StoresAnyPort)
+{
+    const std::pair<const char *, int> cases[] = {{"/2004", -1}, {"/2003", -2}};
+    for (const auto &[path, port] : cases) {
+        EXPECT_EQ(call_text(path, R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 7, "transmitProtocol": 0,
+            "managePort": )" + std::to_string(port) + "}"),
+                  "OK")
+            << path;
+        EXPECT_EQ(camera(1).managePort, port) << path;
+    }
+    EXPECT_TRUE(call("/2004", R"({"id": 1, "name": "a", "enable": 1, "camProtocol": 0, "ipAddr": "h",
+        "transmitProtocol": 0, "managePort": -1})")
+                    .body.empty());
 }
 
 TEST_F(CameraE2E, DeleteRefusesOtherChannels)

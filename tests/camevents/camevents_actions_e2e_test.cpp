@@ -274,6 +274,43 @@ TEST_F(CamEvents, FaceWithoutActionSendsNoNoticeAndRefusesBadInput)
     EXPECT_EQ(requests(REQ_FACE_CONFIG_SET).size(), 1u);
 }
 
+// A page that stores several parts keeps all or none: when a later part fails, the parts
+// stored before it are taken back.
+TEST_F(CamEvents, AFailedLaterPartLeavesTheEarlierPartsUnstored)
+{
+    struct later_part {
+        const char *path;
+        std::string body;
+        const char *failing_kind;
+    };
+    const later_part cases[] = {
+        {"/2074", std::string(R"({"id": 1, "enable": 1, "action": {"interval": 3, "audible": )") + kPlan + "}}",
+         "pos_setting"},
+        {"/2070", std::string(R"({"groupid": 1, "interval": 5, "audible": )") + kPlan +
+                      R"(, "whiteInfo": [{"chnid": 1, "mode": 2, "time": 30}]})",
+         "peoplecnt_wled_param"},
+    };
+    for (const later_part &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string rows = database_dump();
+        fail_writes_of(c.failing_kind);
+        EXPECT_EQ(post(c.path, c.body).body, kJsonError);
+        allow_writes();
+        EXPECT_EQ(database_dump(), rows);
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(CamEvents, GroupListRefusesARequestThatDoesNotParse)
+{
+    for (const char *body : {"x", "{"})
+        EXPECT_EQ(post("/2066", body).body, kJsonError) << body;
+    EXPECT_EQ(get("/2066", "x").body, kJsonError);
+    // No request text at all still lists the groups.
+    JsonPtr got = answer_json(get("/2066", ""));
+    EXPECT_EQ(json_object_array_length(qv_json_get(got.get(), "groups")), 9u);
+}
+
 TEST_F(CamEvents, AFailedDatabaseWriteIsAnsweredAsAnErrorAndNothingFollows)
 {
     for (int code : {REQ_PEOPLECNT_SETTINGS_SET, REQ_PEOPLECNT_ACTION_SET, REQ_REPORT_AUTO_BACKUP_SET, REQ_POS_SET,

@@ -70,6 +70,16 @@ TEST_F(CamStream, StreamReadListsResolutionsAndPicksCurrent)
     expect_json_error(post("/2009", R"({"chnid": 1})"));
 }
 
+TEST_F(CamStream, StreamQueryTakesOnlyAnIntegerChannel)
+{
+    rule(fc_answer(REQ_CAMERA_STREAM_GET, bytes_of(stream_answer())));
+    // Each of these once read as channel 0, 1 or 3.
+    for (const char *body : {R"({"chnid": "x"})", R"({"chnid": []})", R"({"chnid": {}})", R"({"chnid": null})",
+                             R"({"chnid": true})", R"({"chnid": 1.5})", R"({"chnid": "1"})", R"({"chnid": "3abc"})"})
+        expect_json_error(post("/2009", body));
+    EXPECT_TRUE(requests().empty());
+}
+
 const char *kStreamSet = R"({"id": 5, "mainFramerate": 25, "mainBitrate": 4096, "mainResWidth": 1920,
   "mainResHeight": 1080, "subEnable": 1, "audioEnable": 0, "videoTypeEnable": 1, "fisheyeType": 3,
   "mainVideoType": 2, "subBitrate": 512, "SubBitrateControl": 1, "recordtype": 7})";

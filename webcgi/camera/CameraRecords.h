@@ -199,7 +199,8 @@ constexpr cgi_field kCameraRequestFieldList[] = {
     CGI_INT(camera_param, minorid, "minorid", 0),
     CGI_FIELD(camera_param, enable, "enable", CGI_FIELD_REQUIRED, 0, 1),
     CGI_TEXT(camera_param, ipAddr, "ipAddr", 0),
-    CGI_FIELD(camera_param, managePort, "managePort", 0, 0, INT32_MAX),
+    // Not negative unless the protocol is 7: check_digital_channel decides.
+    CGI_FIELD(camera_param, managePort, "managePort", 0, INT32_MIN, INT32_MAX),
     CGI_FIELD(camera_param, protocol, "camProtocol", CGI_FIELD_REQUIRED, 0, 7),
     CGI_FIELD(camera_param, transmitProtocol, "transmitProtocol", CGI_FIELD_REQUIRED, 0, 3),
     CGI_INT(camera_param, subRtspEnable, "enableSubStream", 0),

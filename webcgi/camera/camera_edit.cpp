@@ -32,7 +32,7 @@ void fill_camera_row(json_object *req, camera_param *cam, camera_form form)
     if (form == camera_form::add) {
         cgi_fields_from_json(kCameraPoeFields, req, cam);
         if (std::strcmp(cam->mac_addr, "(null)") == 0)
-            cam->mac_addr[0] = '\0';
+            qv_copy_text(cam->mac_addr, "");
     }
 }
 
@@ -211,7 +211,9 @@ void on_delete_ipc(char *data)
     cam.enable = 0;
     cam.record_stream = record_stream;
     change.osd.id = chn;
-    qv_format(change.osd.name, sizeof change.osd.name, "CAM%d", chn + 1);
+    char name[16];
+    qv_format(name, sizeof name, "CAM%d", chn + 1);
+    qv_copy_text(change.osd.name, name);
     if (store_camera_change(&change) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

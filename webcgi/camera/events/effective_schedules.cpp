@@ -122,5 +122,8 @@ void on_set_event_effective_schedules(char *data)
         store_job job{req.get(), chn, start, end};
         rc = qvdb_transaction(qvpath::kDatabase, store_kinds, &job);
     }
-    cgi_answer_stored(rc);
+    if (rc != 0)
+        cgi_error_to_webserver(CGI_ANSWER_JSON);
+    else
+        cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }

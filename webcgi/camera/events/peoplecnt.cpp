@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_camevents.h"
 #include "webcgi/camera/Camera.h"
 #include "webcgi/camera/CameraHandlers.h"
@@ -81,6 +82,26 @@ json_object *group_action_json(int group, bool with_ptz)
     return obj;
 }
 
+struct group_action_job {
+    json_object *req;
+    int group;
+};
+
+// The model's parts and the group's white-LED rows, in one transaction: all or none.
+int save_group_action(void *ctx)
+{
+    const group_action_job &j = *static_cast<const group_action_job *>(ctx);
+    int stored = -1;
+    event_action_save(kPeoplecntActions, 0, j.req, 0, kActionAllKeys, &stored);
+    if (stored != 0)
+        return -1;
+    auto white = std::make_unique<white_led_param[]>(MAX_EVENT_ROWS);
+    std::memset(white.get(), 0, sizeof(white_led_param) * MAX_EVENT_ROWS);
+    if (get_pcnt_white_params_by_json(j.group, white.get(), j.req, "whiteInfo") != 0)
+        return 0;
+    return write_peoplecnt_wled_params_all(kDb, white.get(), j.group);
+}
+
 } // namespace
 
 void camevent_prepare_action(json_object *action, int id)
@@ -96,7 +117,8 @@ void on_cgi_get_peoplecnt_settings(char *data)
     {
         JsonPtr req = cgi_web_json(data);
         json_object *v = req ? qv_json_get(req.get(), "action") : nullptr;
-        if (v && cgi_json_int_in(v, INT32_MIN, INT32_MAX, &action) != 0) {
+        // No request text lists the groups; a text that does not parse is refused.
+        if ((!req && data && *data) || (v && cgi_json_int_in(v, INT32_MIN, INT32_MAX, &action) != 0)) {
             cgi_error_to_webserver(CGI_ANSWER_JSON);
             return;
         }
@@ -165,13 +187,8 @@ void on_cgi_set_peoplecnt_action(char *data)
     }
     json_object_object_del(req.get(), "ptzChnId");
     json_object_object_del(req.get(), "ptzType");
-    int stored = -1;
-    event_action_save(kPeoplecntActions, 0, req.get(), 0, kActionAllKeys, &stored);
-    auto white = std::make_unique<white_led_param[]>(MAX_EVENT_ROWS);
-    std::memset(white.get(), 0, sizeof(white_led_param) * MAX_EVENT_ROWS);
-    if (stored == 0 && get_pcnt_white_params_by_json(group, white.get(), req.get(), "whiteInfo") == 0)
-        stored = write_peoplecnt_wled_params_all(kDb, white.get(), group);
-    if (stored != 0) {
+    group_action_job job{req.get(), group};
+    if (qvdb_transaction(kDb, save_group_action, &job) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/paths.h"
+#include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_camevents.h"
 #include "webcgi/camera/Camera.h"
 #include "webcgi/camera/CameraHandlers.h"
@@ -59,25 +60,55 @@ int request_pos(json_object *req)
     return req && cgi_json_int_in(qv_json_get(req, "id"), 0, QVDB_POS_DEVICES - 1, &id) == 0 ? id : -1;
 }
 
+struct action_job {
+    const event_action_source &src;
+    json_object *action;
+    int id;
+    int (*read)(const char *, event_action_info *, int);
+    int (*write)(const char *, const event_action_info *);
+};
+
+int save_action(void *ctx)
+{
+    const action_job &j = *static_cast<const action_job *>(ctx);
+    int stored = -1;
+    int flag = event_action_save(j.src, 0, j.action, 0, kActionAllKeys, &stored);
+    if (stored == 0 && flag == 0) {
+        event_action_info row;
+        std::memset(&row, 0, sizeof row);
+        j.read(kDb, &row, j.id);
+        row.chnid = j.id;
+        stored = j.write(kDb, &row);
+    }
+    return stored;
+}
+
+struct pos_job {
+    json_object *action;  // null: the settings alone
+    int id;
+    const pos_setting *fresh;
+};
+
+int save_pos(void *ctx)
+{
+    const pos_job &j = *static_cast<const pos_job *>(ctx);
+    if (j.action && camevent_save_action(kPosActions, j.action, j.id, read_pos_event, write_pos_event) != 0)
+        return -1;
+    return write_pos_setting(kDb, j.fresh);
+}
+
 } // namespace
 
 // The action object of a camera event source is stored whole: its row is written back
-// even when no row key came, as the pages expect.
+// even when no row key came, as the pages expect. One transaction, so that a failed row
+// write takes back the parts stored before it.
 int camevent_save_action(const event_action_source &src, json_object *action, int id,
                          int (*read)(const char *, event_action_info *, int),
                          int (*write)(const char *, const event_action_info *))
 {
     camevent_prepare_action(action, id);
-    int stored = -1;
-    int flag = event_action_save(src, 0, action, 0, kActionAllKeys, &stored);
-    if (stored == 0 && flag == 0) {
-        event_action_info row;
-        std::memset(&row, 0, sizeof row);
-        read(kDb, &row, id);
-        row.chnid = id;
-        stored = write(kDb, &row);
-    }
-    return stored;
+    action_job job{src, action, id, read, write};
+    return qvdb_transaction(kDb, save_action, &job);
 }
 
 void on_cgi_get_pos_info(char *data)
@@ -122,12 +153,9 @@ void on_cgi_set_pos_info(char *data)
     }
     fresh.id = id;
     json_object *action = qv_json_get(req.get(), "action");
-    if (action && json_object_is_type(action, json_type_object) &&
-        camevent_save_action(kPosActions, action, id, read_pos_event, write_pos_event) != 0) {
-        cgi_error_to_webserver(CGI_ANSWER_JSON);
-        return;
-    }
-    if (write_pos_setting(kDb, &fresh) != 0) {
+    // The action and the settings are stored together or not at all.
+    pos_job job{action && json_object_is_type(action, json_type_object) ? action : nullptr, id, &fresh};
+    if (qvdb_transaction(kDb, save_pos, &job) != 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }

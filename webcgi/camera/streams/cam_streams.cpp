@@ -208,8 +208,8 @@ int cam_build_calendar(json_object *req, record_calendar_req *rec)
 
 void on_get_ipc_stream(char *data)
 {
-    int chn = -1;
-    if (!data || on_cgi_get_value_by_json(data, "chnid", &chn) != 0 || chn < 0 || chn >= CAM_CHANNEL_LIST) {
+    int chn = cgi_web_channel(cgi_web_json(data).get(), "chnid");
+    if (chn < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;
     }
