@@ -78,10 +78,16 @@ void expect_held_write_fails(WebE2E &t, const held_write_case &c)
         HeldDatabase lock(WebE2E::root->path(c.db ? c.db : qvpath::kDatabase));
         held = run_case(t, c);
     }
-    if (!c.failure.empty() && (c.failure[0] == '{' || c.failure[0] == '['))
+    // The JSON error answer's key is not quoted: compared by its bytes, not parsed.
+    static const std::string kJsonError = "{status:\"CGI ERROR\"}";
+    if (c.failure == kJsonError) {
+        EXPECT_EQ(held.headers, kJsonHeader);
+        EXPECT_EQ(held.body, kJsonError);
+    } else if (!c.failure.empty() && (c.failure[0] == '{' || c.failure[0] == '[')) {
         expect_json(held, c.failure);
-    else
+    } else {
         expect_text(held, c.failure);
+    }
     for (int code : codes_of(t.requests()))
         EXPECT_TRUE(std::find(c.sent.begin(), c.sent.end(), code) != c.sent.end())
             << "request " << code << " sent although the write failed";

@@ -21,7 +21,8 @@ struct held_write_case {
     std::string path;
     std::string body;     // posted as JSON; "" runs a GET with query
     std::string failure;  // the page's answer when its write fails: JSON (compared
-                          // structurally) when it starts with '{' or '[', else the exact text
+                          // structurally) when it starts with '{' or '[', else the exact text;
+                          // {status:"CGI ERROR"} is the JSON error answer, byte for byte
     std::vector<int> sent = {};  // request codes the page may send before it writes (its
                                  // reads); any other request is a notice and fails the case
     std::function<void(WebE2E &)> prepare = nullptr;  // core answers, rows, files
