@@ -146,8 +146,11 @@ void on_set_general_info(char *data)
     c.req = obj.get();
     c.sub_enable = qv_json_get_int(c.req, "subEnable");
     c.homologous = qv_json_get_int(c.req, "homologous");
-    if (qvdb_transaction(kDb, store_general, &c) != 0)
+    if (qvdb_transaction(kDb, store_general, &c) != 0) {
         CGI_LOG("general settings not stored: %s", qvdb_last_error());
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     const display_output_info &d = c.row;
     if (d.sub_enable != c.sub_enable && c.kept.cur_control == 0 && !c.rearranged)
         cgi_core_notify(on_system_ipc_callback, REQ_SUB_OUTPUT_ENABLE, &c.sub_enable, sizeof c.sub_enable);
@@ -190,8 +193,11 @@ void on_set_auto_maintenance(char *data)
     if (!obj)
         return;
     disk_maintain_info r{qv_json_get_int(obj.get(), "logRetention"), qv_json_get_int(obj.get(), "photoRetention")};
-    if (write_disk_maintain_info(kDb, &r) != 0)
+    if (write_disk_maintain_info(kDb, &r) != 0) {
         CGI_LOG("retention not stored: %s", qvdb_last_error());
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_notify(on_system_ipc_callback, REQ_RETENTION_CHANGED, nullptr, 0);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
