@@ -28,6 +28,14 @@ TEST_F(Small, ConflictTestsAnswerFromTheCore)
     auto dev = one_request<ip_conflict_dev_payload>(requests(), REQ_IP_CONFLICT_CHECK_BY_DEV);
     EXPECT_STREQ(dev.dev, "eth1");
     EXPECT_STREQ(dev.ip, "2001:db8::5");
+
+    // An address that fills its field to the last character goes whole.
+    answer_next(REQ_IP_CONFLICT_CHECK, le32(0));
+    expect_text(post("/7070", R"({"ip": "2001:db8:1234::5678"})"), "0");
+    checks = requests(REQ_IP_CONFLICT_CHECK);
+    ASSERT_EQ(checks.size(), 3u);
+    ASSERT_TRUE(payload_as(checks[2], &sent));
+    EXPECT_STREQ(sent.ip, "2001:db8:1234::5678");
 }
 
 TEST_F(Small, ConflictTestsFailAsText)
@@ -37,12 +45,15 @@ TEST_F(Small, ConflictTestsFailAsText)
     answer(REQ_IP_CONFLICT_CHECK_BY_DEV, "");
     expect_text(post("/7071", R"({"dev": "eth0", "ip": "192.0.2.44"})"), "CGI ERROR");
     size_t sent = requests().size();
-    for (const char *b : {R"({"ip": "192.0.2.1 -c 1"})", R"({"ip": "x"})"}) {
+    // A valid address longer than the field would reach the core service cut.
+    for (const char *b : {R"({"ip": "192.0.2.1 -c 1"})", R"({"ip": "x"})", R"({"ip": "2001:db8:1234:5678::1"})",
+                          R"({"ip": "2001:db8:1234:5::678"})"}) {
         SCOPED_TRACE(b);
         expect_text(post("/7070", b), "CGI ERROR");
     }
     for (const char *b : {R"({"dev": "eth0;reboot", "ip": "192.0.2.1"})", R"({"dev": "", "ip": "192.0.2.1"})",
-                          R"({"dev": "abcdefghijklmnop", "ip": "192.0.2.1"})"}) {
+                          R"({"dev": "abcdefghijklmnop", "ip": "192.0.2.1"})",
+                          R"({"dev": "eth0", "ip": "2001:db8:1::5678"})"}) {
         SCOPED_TRACE(b);
         expect_text(post("/7071", b), "CGI ERROR");
     }

@@ -1,6 +1,6 @@
 // Factory shortcuts: SSH switch, automatic local login, record mode of every channel,
-// start-up wizard and one camera row. Each answers "OK" at once; input that does not
-// parse gets no answer.
+// start-up wizard and one camera row. Each answers "OK" once stored; input that does not
+// parse gets no answer, a failed write the text error and no notice.
 
 #include "webcgi/system/aging/aging.h"
 
@@ -34,8 +34,11 @@ void aging_set_param(char *data, const char *key, const char *param)
     int32_t v;
     if (aging_body_int(data, key, &v) != 0)
         return;
-    set_param_int(qvpath::kDatabase, param, v);
-    cgi_writeback_webserver(0, "OK");
+    if (set_param_int(qvpath::kDatabase, param, v) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
 } // namespace
@@ -48,8 +51,11 @@ void on_set_aging_ssh_enable(char *data)
     port_info port{};
     read_port(qvpath::kDatabase, &port);
     port.enableSsh = v;
-    write_port(qvpath::kDatabase, &port);
-    cgi_writeback_webserver(0, "OK");
+    if (write_port(qvpath::kDatabase, &port) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
     cgi_core_notify_config_change(on_aging_callback, kConfigMore);
 }
 
@@ -70,8 +76,11 @@ void on_set_aging_record_mode(char *data)
         rows[i].id = i;
         rows[i].mode = v;
     }
-    write_records(qvpath::kDatabase, rows, ~0ULL);
-    cgi_writeback_webserver(0, "OK");
+    if (write_records(qvpath::kDatabase, rows, ~0ULL) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
     for (int32_t chn = 0; chn < QV_CAMERA_CHANNELS; chn++)
         cgi_core_notify(on_aging_callback, REQ_RECORD_MODE_CHANGED, &chn, static_cast<int>(sizeof chn));
 }
@@ -107,10 +116,13 @@ void on_set_aging_camera(char *data)
     const char *pwd = qv_json_get_string(o, "password");
     if (pwd[0])
         qv_copy_text(cam.password, pwd);
-    write_camera(qvpath::kDatabase, &cam);
+    if (write_camera(qvpath::kDatabase, &cam) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_notify(on_aging_callback, cam.enable == 1 ? REQ_CAMERA_ADD : REQ_CAMERA_DEL, &chn,
                     static_cast<int>(sizeof chn));
-    cgi_writeback_webserver(0, "OK");
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
 namespace {

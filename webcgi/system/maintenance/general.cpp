@@ -126,8 +126,10 @@ int check_general_info(json_object *obj)
     };
     if (cgi_check_keys(obj, rules) != 0 || qv_json_get_int(obj, "audioVolume") % 10 != 0)
         return -1;
+    // The name must fit its field: a cut one would be another name.
     json_object *host = qv_json_get(obj, "hostname");
-    if (!json_object_is_type(host, json_type_string) || !maint_host_name_ok(json_object_get_string(host)))
+    if (!json_object_is_type(host, json_type_string) || !maint_host_name_ok(json_object_get_string(host)) ||
+        json_object_get_string_len(host) >= static_cast<int>(sizeof network_info::hostName))
         return -1;
     // Optional keys: absent reads as 0, present must be an integer.
     int32_t v;
@@ -146,8 +148,11 @@ void on_set_general_info(char *data)
     c.req = obj.get();
     c.sub_enable = qv_json_get_int(c.req, "subEnable");
     c.homologous = qv_json_get_int(c.req, "homologous");
-    if (qvdb_transaction(kDb, store_general, &c) != 0)
+    if (qvdb_transaction(kDb, store_general, &c) != 0) {
         CGI_LOG("general settings not stored: %s", qvdb_last_error());
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     const display_output_info &d = c.row;
     if (d.sub_enable != c.sub_enable && c.kept.cur_control == 0 && !c.rearranged)
         cgi_core_notify(on_system_ipc_callback, REQ_SUB_OUTPUT_ENABLE, &c.sub_enable, sizeof c.sub_enable);
@@ -190,8 +195,11 @@ void on_set_auto_maintenance(char *data)
     if (!obj)
         return;
     disk_maintain_info r{qv_json_get_int(obj.get(), "logRetention"), qv_json_get_int(obj.get(), "photoRetention")};
-    if (write_disk_maintain_info(kDb, &r) != 0)
+    if (write_disk_maintain_info(kDb, &r) != 0) {
         CGI_LOG("retention not stored: %s", qvdb_last_error());
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_notify(on_system_ipc_callback, REQ_RETENTION_CHANGED, nullptr, 0);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }

@@ -355,8 +355,11 @@ void on_set_system_info(char *data)
     char host[128];
     cgi_web_get_text(obj.get(), "hostName", host);
     identity_change c{host, static_cast<int32_t>(qv_json_get_int(obj.get(), "deviceId"))};
-    if (qvdb_transaction(qvpath::kDatabase, store_identity, &c) != 0)
+    if (qvdb_transaction(qvpath::kDatabase, store_identity, &c) != 0) {
         CGI_LOG("identity not stored: %s", qvdb_last_error());
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_notify(on_system_ipc_callback, REQ_DEVICE_ID_SET, &c.device_id, sizeof c.device_id);
     cgi_core_notify_config_change(on_system_ipc_callback, kConfigHostname);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");

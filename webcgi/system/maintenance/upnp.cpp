@@ -48,17 +48,21 @@ void on_set_upnp_port_info(char *data)
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
-void on_clear_fs_dbup_flag(char *)
+namespace {
+
+void clear_flag(const char *param)
 {
-    set_param_int(kDb, "qvfs_dbup", 0);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    if (set_param_int(kDb, param, 0) != 0)
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+    else
+        cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 
-void on_clear_permission_update_flag(char *)
-{
-    set_param_int(kDb, "permission_update", 0);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
-}
+} // namespace
+
+void on_clear_fs_dbup_flag(char *) { clear_flag("qvfs_dbup"); }
+
+void on_clear_permission_update_flag(char *) { clear_flag("permission_update"); }
 
 void on_get_auto_reboot(char *)
 {
@@ -86,7 +90,10 @@ void on_set_auto_reboot(char *data)
         cgi_json_opt_int(j, "hour", &r.hour) || cgi_json_opt_int(j, "minutes", &r.minutes) ||
         cgi_json_opt_int(j, "seconds", &r.seconds))
         return;
-    write_autoreboot_conf(kDb, &r);
+    if (write_autoreboot_conf(kDb, &r) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_notify(on_system_ipc_callback, REQ_AUTOREBOOT_CHANGED, nullptr, 0);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }

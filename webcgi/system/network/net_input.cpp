@@ -119,8 +119,10 @@ void net_request::text_into(const char *key, char *field, size_t size, net_text 
     const char *s = json_object_get_string(v);
     if (k == keep::absent_or_empty && (!s || !*s))
         return;
-    // The rule judges the whole text: a cut could turn a bad value into a passing one.
-    if (!net_text_ok(rule, s)) {
+    // The rule judges the whole text: a cut could turn a bad value into a passing one, and
+    // a checked value that does not fit its field is refused, as its cut would be another
+    // (or no) address or name. Free texts are cut.
+    if (!net_text_ok(rule, s) || (rule != net_text::free && std::strlen(s) >= size)) {
         bad_ = true;
         return;
     }

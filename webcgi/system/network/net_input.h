@@ -43,7 +43,8 @@ public:
     // The same, absent giving def.
     int32_t int_or(const char *key, int32_t def, int64_t min = INT32_MIN, int64_t max = INT32_MAX);
 
-    // Text key into field (cut to the field less one): absent gives "".
+    // Text key into field: absent gives "". A text under a rule other than free must fit
+    // the field (its size less one); a free text is cut to it.
     template <size_t N>
     void text(const char *key, char (&field)[N], net_text rule = net_text::free)
     {
@@ -61,7 +62,7 @@ public:
     {
         text_into(key, field, N, rule, keep::absent_or_empty);
     }
-    // A text that is not stored in a field (cut to size less one), absent giving "".
+    // A text that is not stored in a field (size as for a field), absent giving "".
     void text_buf(const char *key, char *buf, size_t size, net_text rule = net_text::free)
     {
         text_into(key, buf, size, rule, keep::never);

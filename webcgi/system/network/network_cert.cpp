@@ -321,19 +321,32 @@ void on_resp_install_cert(int count, const void *payload)
     cgi_callback_done(1);
 }
 
-void on_delete_cert(char *)
+namespace {
+
+// HTTPS off and the certificate's details blanked, together.
+int store_cert_deleted(void *)
 {
-    set_param_int(kDb, kHttpsEnable, 0);
-    ::unlink(ssl_file(kCertName).c_str());
-    // The request's name in the certificate folder itself, as the page has always removed.
-    ::unlink(ssl_file(kReqName).c_str());
     ssl_params p;
     std::memset(&p, 0, sizeof p);
     qv_copy_text(p.Country, " ");
     qv_copy_text(p.CommonName, " ");
     qv_copy_text(p.Email, " ");
     qv_copy_text(p.dates, " ");
-    write_ssl_params(kDb, &p);
+    return set_param_int(kDb, kHttpsEnable, 0) == 0 && write_ssl_params(kDb, &p) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+void on_delete_cert(char *)
+{
+    // Stored before the files go: HTTPS must never stay on without its certificate.
+    if (qvdb_transaction(kDb, store_cert_deleted, nullptr) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
+    ::unlink(ssl_file(kCertName).c_str());
+    // The request's name in the certificate folder itself, as the page has always removed.
+    ::unlink(ssl_file(kReqName).c_str());
     cgi_core_notify(on_network_ipc_callback, REQ_CERT_DELETE, nullptr, 0);
     int32_t off = 0;
     cgi_core_notify(on_network_ipc_callback, REQ_HTTPS_ENABLE_SET, &off, static_cast<int>(sizeof off));
@@ -354,8 +367,11 @@ void on_set_https_enable(char *data)
         cgi_writeback_webserver(CGI_ANSWER_TEXT, "NOFILE");
         return;
     }
+    if (set_param_int(kDb, kHttpsEnable, enable) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_notify(on_network_ipc_callback, REQ_HTTPS_ENABLE_SET, &enable, static_cast<int>(sizeof enable));
-    set_param_int(kDb, kHttpsEnable, enable);
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }
 

@@ -172,7 +172,10 @@ void on_set_p2p_info(char *data)
     read_p2p_info(kDb, &info);
     info.enable = 0;
     info.region = region;
-    write_p2p_info(kDb, &info);
+    if (write_p2p_info(kDb, &info) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_core_call(on_network_ipc_callback, REQ_P2P_DISABLE, &info, static_cast<int>(sizeof info), CGI_ANSWER_TEXT);
 }
 

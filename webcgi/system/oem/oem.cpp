@@ -128,6 +128,10 @@ void on_upload_oem(char *data)
 
 int oem_clean(void)
 {
+    // The reset is recorded first: an OEM area removed while the database still names its
+    // customisation would leave the recorder between the two.
+    if (set_param_int(qvpath::kDatabase, "oem_type", 0) != 0)
+        return -1;
     char from[64], to[64];
     qv_format(from, sizeof from, "%s/%s", qvpath::kOemDir, "logo.jpg_bk");
     qv_format(to, sizeof to, "%s/%s", qvpath::kAppBinDir, "logo.jpg");
@@ -157,7 +161,6 @@ int oem_clean(void)
         qv_format(marker, sizeof marker, "%s/%s", qvpath::kAppDir, name);
         touch_marker(marker);
     }
-    set_param_int(qvpath::kDatabase, "oem_type", 0);
     qv_format(marker, sizeof marker, "%s/%s", qvpath::kAppDir, "eraseall");
     touch_marker(marker);
     ::sync();
@@ -212,6 +215,9 @@ void on_set_camera_ip_batch(char *data)
     if (limit < 0 || limit > QV_CAMERA_CHANNELS)
         limit = limit < 0 ? 0 : QV_CAMERA_CHANNELS;
     ip_batch batch{start, num, fre, limit};
-    qvdb_transaction(qvpath::kDatabase, write_ip_batch, &batch);
+    if (qvdb_transaction(qvpath::kDatabase, write_ip_batch, &batch) != 0) {
+        cgi_error_to_webserver(CGI_ANSWER_TEXT);
+        return;
+    }
     cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
 }

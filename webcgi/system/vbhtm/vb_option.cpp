@@ -35,17 +35,14 @@ void http_option_setlang(const http_option_arg *arg)
 
 void http_option_setdefault(const http_option_arg *) {}
 
-void http_option_decode(const http_option_arg *arg)
+void store_option_param(const char *key, const char *value)
 {
-    set_param_value(qvpath::kDatabase, "decode", arg->value);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
+    cgi_writeback_webserver(CGI_ANSWER_TEXT, set_param_value(qvpath::kDatabase, key, value) == 0 ? "OK" : "ERROR");
 }
 
-void http_option_hotplug(const http_option_arg *arg)
-{
-    set_param_value(qvpath::kDatabase, "hdmihotplug", arg->value);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
-}
+void http_option_decode(const http_option_arg *arg) { store_option_param("decode", arg->value); }
+
+void http_option_hotplug(const http_option_arg *arg) { store_option_param("hdmihotplug", arg->value); }
 
 void http_option_oemclean(const http_option_arg *)
 {

@@ -1,0 +1,23 @@
+// Every factory shortcut, run while another connection holds the database's write lock:
+// its error, no notice, nothing changed.
+
+#include "tests/support/held_write.h"
+
+namespace {
+
+class HeldWrites : public WebE2E, public ::testing::WithParamInterface<held_write_case> {};
+
+const held_write_case kAgingWrites[] = {
+    {"/3300", R"({"sshEnable": 1})", "CGI ERROR"},
+    {"/3301", R"({"autoLoginEnable": 1})", "CGI ERROR"},
+    {"/3302", R"({"recordMode": 2})", "CGI ERROR"},
+    {"/3303", R"({"wizardEnable": 1})", "CGI ERROR"},
+    {"/3304", R"({"id": 5, "enable": 1, "ipAddr": "192.0.2.5", "managePort": 80, "userName": "u", "password": "p"})",
+     "CGI ERROR"},
+};
+
+TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Aging, HeldWrites, ::testing::ValuesIn(kAgingWrites));
+
+} // namespace
