@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "webcgi/storage/playback/PlaybackLive.h"
-#include "webcgi/storage/remote_backup/remote_backup.h"
+#include "webcgi/playback/playback_live.h"
+#include "webcgi/playback/remote_backup.h"
 
 extern std::atomic<qv_avi *> g_download_avi;
 

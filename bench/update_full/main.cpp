@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "tests/update_e2e/sim_root.h"
+#include "tests/update/e2e/sim_root.h"
 
 using namespace simroot;
 

@@ -8,7 +8,7 @@
 #include "common/paths.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/module.h"
-#include "webcgi/system/aging/aging.h"
+#include "webcgi/aging/aging.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "platform/qvdb/qvdb_alarm.h"
 #include "tests/support/held_database.h"
 #include "tests/support/web_e2e.h"
-#include "webcgi/event/alarm/AlarmRecords.h"
+#include "webcgi/alarm/alarm_records.h"
 #include "webcgi/frontend/answer.h"
-#include "webcgi/frontend/event_action.h"
-#include "webcgi/frontend/event_db.h"
+#include "webcgi/frontend/action_rows_json.h"
+#include "webcgi/frontend/action_rows_db.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/schedule.h"
 

@@ -11,8 +11,8 @@
 #include "platform/qvdb/qvdb_video.h"
 #include "platform/qvfs/qvfs.h"
 #include "tests/support/web_e2e.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 
 inline const std::string kJsonError = "{status:\"CGI ERROR\"}";
 

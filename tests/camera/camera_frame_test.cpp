@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "webcgi/frontend/webres.h"
 
 TEST(CameraFrame, ResourceTableHoldsEachPathOnce)

@@ -14,7 +14,7 @@
 #include "tests/support/answer_capture.h"
 #include "tests/support/fuzz_root.h"
 #include "tools/fake_core/fake_core.h"
-#include "webcgi/event/lpr/LprCall.h"
+#include "webcgi/video/plates/lpr_call.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/module.h"
 

@@ -6,17 +6,17 @@
 
 #include "tests/support/probe_module.h"
 #include "tests/support/relay_failures.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraRecords.h"
-#include "webcgi/event/OnVideo.h"
-#include "webcgi/event/alarm/Alarm.h"
-#include "webcgi/event/OnVideoRecords.h"
-#include "webcgi/camera/ptz/Ptz.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_records.h"
+#include "webcgi/video/video.h"
+#include "webcgi/alarm/alarm.h"
+#include "webcgi/video/video_records.h"
+#include "webcgi/ptz/ptz.h"
 #include "webcgi/frontend/answer.h"
-#include "webcgi/storage/disk/Storage.h"
-#include "webcgi/storage/record/Record.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/network/network.h"
+#include "webcgi/storage/storage.h"
+#include "webcgi/record/record.h"
+#include "webcgi/system/system.h"
+#include "webcgi/network/network.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "common/paths.h"
 #include "tests/support/web_e2e.h"
-#include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/video/video_records.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_env.h"
 

@@ -12,7 +12,7 @@
 #include "platform/qvdb/qvdb_status.h"
 #include "tests/network/network_e2e.h"
 #include "tests/support/held_write.h"
-#include "webcgi/system/network/P2pRecords.h"
+#include "webcgi/network/p2p_records.h"
 
 namespace {
 

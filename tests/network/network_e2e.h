@@ -13,8 +13,8 @@
 #include "common/text.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/system/network/NetworkRecords.h"
-#include "webcgi/system/network/config_change.h"
+#include "webcgi/network/network_records.h"
+#include "webcgi/network/config_change.h"
 
 class NetE2E : public WebE2E {
 protected:

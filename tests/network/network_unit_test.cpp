@@ -8,10 +8,10 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_network.h"
 #include "tests/support/test_root.h"
-#include "webcgi/system/network/NetworkRecords.h"
-#include "webcgi/system/network/net_input.h"
-#include "webcgi/system/network/net_platform.h"
-#include "webcgi/system/network/network.h"
+#include "webcgi/network/network_records.h"
+#include "webcgi/network/net_input.h"
+#include "webcgi/network/net_platform.h"
+#include "webcgi/network/network.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "tests/support/answer_capture.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
-#include "webcgi/storage/playback/Playback.h"
-#include "webcgi/storage/playback/PlaybackHandlers.h"
-#include "webcgi/storage/playback/PlaybackRecords.h"
+#include "webcgi/playback/playback.h"
+#include "webcgi/playback/playback_handlers.h"
+#include "webcgi/playback/playback_records.h"
 
 namespace {
 

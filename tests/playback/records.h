@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "webcgi/storage/playback/PlaybackRecords.h"
+#include "webcgi/playback/playback_records.h"
 
 // Words as a payload.
 inline std::string words(const std::vector<int32_t> &w)

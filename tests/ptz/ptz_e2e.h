@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/web_e2e.h"
-#include "webcgi/camera/ptz/PtzRecords.h"
+#include "webcgi/ptz/ptz_records.h"
 #include "webcgi/frontend/answer.h"
 
 // Payloads of two and three numbers.

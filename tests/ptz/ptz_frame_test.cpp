@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "webcgi/camera/ptz/Ptz.h"
-#include "webcgi/camera/ptz/PtzHandlers.h"
-#include "webcgi/camera/ptz/PtzRecords.h"
+#include "webcgi/ptz/ptz.h"
+#include "webcgi/ptz/ptz_handlers.h"
+#include "webcgi/ptz/ptz_records.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 

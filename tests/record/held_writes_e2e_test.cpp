@@ -3,7 +3,7 @@
 
 #include "tests/record/record_e2e.h"
 #include "tests/support/held_write.h"
-#include "webcgi/storage/record/RecordRecords.h"
+#include "webcgi/record/record_records.h"
 
 namespace {
 

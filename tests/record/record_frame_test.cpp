@@ -5,8 +5,8 @@
 #include <string>
 
 #include "webcgi/frontend/webres.h"
-#include "webcgi/storage/record/Record.h"
-#include "webcgi/storage/record/RecordHandlers.h"
+#include "webcgi/record/record.h"
+#include "webcgi/record/record_handlers.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tests/record/record_e2e.h"
-#include "webcgi/frontend/event_action.h"
-#include "webcgi/storage/record/RecordRecords.h"
+#include "webcgi/frontend/action_rows_json.h"
+#include "webcgi/record/record_records.h"
 
 namespace {
 

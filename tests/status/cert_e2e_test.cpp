@@ -17,8 +17,8 @@
 #include "tests/status/status_e2e.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/system/network/NetworkRecords.h"
-#include "webcgi/system/network/P2pRecords.h"
+#include "webcgi/network/network_records.h"
+#include "webcgi/network/p2p_records.h"
 
 namespace {
 

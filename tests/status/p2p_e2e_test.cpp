@@ -17,8 +17,8 @@
 #include "platform/qvdb/qvdb_status.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/system/network/P2pRecords.h"
-#include "webcgi/system/network/network_p2p.h"
+#include "webcgi/network/p2p_records.h"
+#include "webcgi/network/network_p2p.h"
 
 namespace {
 

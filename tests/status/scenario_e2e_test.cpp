@@ -13,7 +13,7 @@
 #include "tests/support/multipart_builder.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/system/network/NetworkRecords.h"
+#include "webcgi/network/network_records.h"
 
 namespace {
 

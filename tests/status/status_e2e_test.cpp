@@ -11,7 +11,7 @@
 #include "platform/qvdb/qvdb_storage.h"
 #include "tests/support/web_e2e.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/system/status/StatusRecords.h"
+#include "webcgi/status/status_records.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "webcgi/system/status/capture.h"
-#include "webcgi/system/status/netif_util.h"
+#include "webcgi/status/capture.h"
+#include "webcgi/status/netif_util.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "tests/storage/storage_e2e.h"
 #include "tests/support/held_write.h"
-#include "webcgi/storage/disk/StorageBackup.h"
-#include "webcgi/storage/disk/StorageNas.h"
+#include "webcgi/storage/storage_backup.h"
+#include "webcgi/storage/storage_nas.h"
 
 namespace {
 

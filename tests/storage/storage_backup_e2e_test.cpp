@@ -8,7 +8,7 @@
 #include "tests/storage/storage_e2e.h"
 #include "tests/support/held_database.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/storage/disk/StorageBackup.h"
+#include "webcgi/storage/storage_backup.h"
 
 namespace {
 

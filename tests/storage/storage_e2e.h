@@ -7,7 +7,7 @@
 
 #include "platform/qvdb/qvdb_storage.h"
 #include "tests/record/record_e2e.h"
-#include "webcgi/storage/disk/StorageRecords.h"
+#include "webcgi/storage/storage_records.h"
 
 class StorageE2E : public RecordE2E {
 protected:

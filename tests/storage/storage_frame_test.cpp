@@ -11,9 +11,9 @@
 
 #include "platform/qvstd/qvstd_url.h"
 #include "webcgi/frontend/webres.h"
-#include "webcgi/storage/disk/Storage.h"
-#include "webcgi/storage/disk/StorageHandlers.h"
-#include "webcgi/storage/disk/StorageRecords.h"
+#include "webcgi/storage/storage.h"
+#include "webcgi/storage/storage_handlers.h"
+#include "webcgi/storage/storage_records.h"
 
 namespace {
 

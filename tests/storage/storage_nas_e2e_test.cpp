@@ -9,7 +9,7 @@
 #include "platform/qvfs/qvfs.h"
 #include "webcgi/frontend/json.h"
 #include "tests/storage/storage_e2e.h"
-#include "webcgi/storage/disk/StorageNas.h"
+#include "webcgi/storage/storage_nas.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "common/text.h"
 #include "tests/storage/storage_e2e.h"
-#include "webcgi/storage/disk/StorageBackup.h"
-#include "webcgi/storage/disk/StorageNas.h"
+#include "webcgi/storage/storage_backup.h"
+#include "webcgi/storage/storage_nas.h"
 
 namespace {
 

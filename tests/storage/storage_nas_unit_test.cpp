@@ -10,10 +10,10 @@
 
 #include "common/text.h"
 #include "platform/qvstd/qvstd_url.h"
-#include "webcgi/storage/disk/Storage.h"
-#include "webcgi/storage/disk/StorageBackup.h"
-#include "webcgi/storage/disk/StorageHandlers.h"
-#include "webcgi/storage/disk/StorageNas.h"
+#include "webcgi/storage/storage.h"
+#include "webcgi/storage/storage_backup.h"
+#include "webcgi/storage/storage_handlers.h"
+#include "webcgi/storage/storage_nas.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/qvdb/qvdb_record.h"
 #include "tests/support/broken_db.h"
 #include "tests/storage/storage_e2e.h"
-#include "webcgi/storage/record/RecordRecords.h"
+#include "webcgi/record/record_records.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/support/text_like.h"
 #include "tests/system/system_e2e.h"
-#include "webcgi/system/OnSystemRecords.h"
+#include "webcgi/system/system_records.h"
 
 namespace {
 

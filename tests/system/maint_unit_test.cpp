@@ -13,7 +13,7 @@
 
 #include "platform/cipher/cipher.h"
 #include "platform/qvstd/qvstd_base64.h"
-#include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/system_maint.h"
 #include "webcgi/system/oem/oem_archive.h"
 #include "webcgi/system/vbhtm/vb_option.h"
 

@@ -19,7 +19,7 @@
 #include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/session.h"
-#include "webcgi/system/OnSystem.h"
+#include "webcgi/system/system.h"
 #include "webcgi/system/login_guard.h"
 
 namespace {

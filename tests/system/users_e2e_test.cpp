@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "tests/system/system_e2e.h"
-#include "webcgi/system/OnSystemRecords.h"
+#include "webcgi/system/system_records.h"
 
 namespace {
 

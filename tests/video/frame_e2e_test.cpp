@@ -6,7 +6,7 @@
 #include "platform/qvdb/qvdb_video.h"
 #include "tests/support/held_database.h"
 #include "tests/video/video_e2e.h"
-#include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/video/video_records.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "platform/qvdb/qvdb.h"
 #include "tests/support/held_write.h"
 #include "tests/video/video_e2e.h"
-#include "webcgi/event/analytics/VcaRecords.h"
-#include "webcgi/event/lpr/LprRecords.h"
-#include "webcgi/event/regional/Regional.h"
-#include "webcgi/event/vca2/Vca2.h"
+#include "webcgi/video/analytics/vca_records.h"
+#include "webcgi/video/plates/lpr_records.h"
+#include "webcgi/video/analytics/regional.h"
+#include "webcgi/video/analytics/vca2.h"
 
 namespace {
 

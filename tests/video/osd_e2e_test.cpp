@@ -5,7 +5,7 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_video.h"
 #include "tests/video/video_e2e.h"
-#include "webcgi/event/OnVideoRecords.h"
+#include "webcgi/video/video_records.h"
 
 namespace {
 

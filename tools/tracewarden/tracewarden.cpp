@@ -11,7 +11,7 @@
 
 #include "common/hooks.h"
 #include "common/paths.h"
-#include "webcgi/system/status/capture_pid.h"
+#include "webcgi/status/capture_pid.h"
 
 int main(int argc, char **argv)
 {

@@ -7,8 +7,8 @@
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_video.h"
 #include "platform/qvfs/qvfs.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/paths.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_video.h"
 

@@ -5,8 +5,8 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 
 namespace {
 

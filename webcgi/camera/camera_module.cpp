@@ -1,12 +1,12 @@
 // The camera module's frame: its table of web resources and the answer dispatcher that
 // every one of its requests names.
 
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "webcgi/camera/events/camera_events.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
-#include "webcgi/camera/features/FeatureHandlers.h"
-#include "webcgi/camera/streams/StreamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
+#include "webcgi/camera/features/feature_handlers.h"
+#include "webcgi/camera/streams/stream_handlers.h"
 
 namespace {
 

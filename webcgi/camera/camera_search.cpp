@@ -5,8 +5,8 @@
 
 #include "common/paths.h"
 #include "common/text.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 
 int has_non_ascii_char(const char *text, int length)
 {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "common/paths.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 
 namespace {
 constexpr const char kIfInet6[] = "/proc/net/if_inet6";

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_root.h"
-#include "webcgi/event/alarm/Alarm.h"
+#include "webcgi/alarm/alarm.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/json.h"

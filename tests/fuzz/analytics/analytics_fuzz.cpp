@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "webcgi/event/analytics/VcaBuild.h"
-#include "webcgi/event/vca2/Vca2.h"
+#include "webcgi/video/analytics/vca_build.h"
+#include "webcgi/video/analytics/vca2.h"
 #include "webcgi/frontend/json.h"
 
 namespace {

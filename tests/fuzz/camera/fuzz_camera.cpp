@@ -9,8 +9,8 @@
 
 #include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "webcgi/frontend/cgi_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -11,7 +11,7 @@
 
 #include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
 #include "webcgi/frontend/cgi_env.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
-#include "webcgi/camera/features/FeatureHandlers.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
-#include "webcgi/camera/streams/StreamHandlers.h"
+#include "webcgi/camera/features/feature_handlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
+#include "webcgi/camera/streams/stream_handlers.h"
 #include "webcgi/frontend/cgi_env.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/qvdb/qvdb.h"
 
-#include "webcgi/event/videoloss/EventPages.h"
-#include "webcgi/frontend/event_action.h"
+#include "webcgi/video/events/event_pages.h"
+#include "webcgi/frontend/action_rows_json.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/schedule.h"
 

@@ -12,9 +12,9 @@
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
-#include "webcgi/storage/playback/Playback.h"
-#include "webcgi/storage/playback/PlaybackLive.h"
-#include "webcgi/storage/remote_backup/remote_backup.h"
+#include "webcgi/playback/playback.h"
+#include "webcgi/playback/playback_live.h"
+#include "webcgi/playback/remote_backup.h"
 
 extern std::atomic<qv_avi *> g_download_avi;
 

@@ -14,9 +14,9 @@
 
 #include "platform/qvstd/qvstd_url.h"
 #include "tests/support/fuzz_root.h"
-#include "webcgi/event/OnVideo.h"
-#include "webcgi/event/lpr/LprCall.h"
-#include "webcgi/event/lpr/LprHandlers.h"
+#include "webcgi/video/video.h"
+#include "webcgi/video/plates/lpr_call.h"
+#include "webcgi/video/plates/lpr_handlers.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/json.h"

@@ -16,8 +16,8 @@
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/maintenance/MaintHandlers.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/maintenance/maint_handlers.h"
 
 namespace {
 

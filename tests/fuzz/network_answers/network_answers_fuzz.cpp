@@ -11,9 +11,9 @@
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/system/network/net_input.h"
-#include "webcgi/system/network/net_platform.h"
-#include "webcgi/system/network/network.h"
+#include "webcgi/network/net_input.h"
+#include "webcgi/network/net_platform.h"
+#include "webcgi/network/network.h"
 
 namespace {
 

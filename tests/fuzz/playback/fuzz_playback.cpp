@@ -12,8 +12,8 @@
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/storage/playback/Playback.h"
-#include "webcgi/storage/playback/PlaybackHandlers.h"
+#include "webcgi/playback/playback.h"
+#include "webcgi/playback/playback_handlers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,8 +11,8 @@
 
 #include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
-#include "webcgi/camera/ptz/Ptz.h"
-#include "webcgi/camera/ptz/PtzHandlers.h"
+#include "webcgi/ptz/ptz.h"
+#include "webcgi/ptz/ptz_handlers.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/json.h"

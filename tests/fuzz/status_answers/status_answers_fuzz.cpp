@@ -12,9 +12,9 @@
 #include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/system/network/network_p2p.h"
-#include "webcgi/system/status/netif_util.h"
-#include "webcgi/system/status/status.h"
+#include "webcgi/network/network_p2p.h"
+#include "webcgi/status/netif_util.h"
+#include "webcgi/status/status.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/json.h"
-#include "webcgi/storage/disk/Storage.h"
-#include "webcgi/storage/disk/StorageHandlers.h"
-#include "webcgi/storage/record/Record.h"
-#include "webcgi/storage/record/RecordHandlers.h"
+#include "webcgi/storage/storage.h"
+#include "webcgi/storage/storage_handlers.h"
+#include "webcgi/record/record.h"
+#include "webcgi/record/record_handlers.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "tests/support/fuzz_answer.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/OnSystemHandlers.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/system_handlers.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/qvstd/qvstd_base64.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
-#include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/system_maint.h"
 #include "webcgi/system/oem/oem_archive.h"
 #include "webcgi/system/vbhtm/vb_option.h"
 

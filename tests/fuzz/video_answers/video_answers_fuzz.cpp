@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/support/fuzz_root.h"
-#include "webcgi/event/OnVideo.h"
+#include "webcgi/video/video.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/ipc.h"
 

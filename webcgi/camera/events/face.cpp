@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "platform/qvdb/qvdb_camevents.h"
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "webcgi/camera/events/camera_events.h"
-#include "webcgi/event/EventAction.h"
+#include "webcgi/event_actions/action_model.h"
 
 namespace {
 

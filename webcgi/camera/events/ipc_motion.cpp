@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "webcgi/camera/events/camera_events.h"
-#include "webcgi/frontend/event_action.h"
+#include "webcgi/frontend/action_rows_json.h"
 
 namespace {
 

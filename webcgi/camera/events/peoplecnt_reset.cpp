@@ -1,7 +1,7 @@
 // Resets of a people-counting group's counters, kept by the core service.
 
-#include "webcgi/camera/Camera.h"
-#include "webcgi/camera/CameraHandlers.h"
+#include "webcgi/camera/camera.h"
+#include "webcgi/camera/camera_handlers.h"
 #include "webcgi/camera/events/camera_events.h"
 
 namespace {

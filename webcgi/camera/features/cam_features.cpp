@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "webcgi/camera/features/FeatureHandlers.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/features/feature_handlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
 
 constexpr cgi_field kEventStreamReqList[] = {
     CGI_FIELD(ipc_event_stream_req, chnid, "chnid", CGI_FIELD_REQUIRED, 0, 63),

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
 
 constexpr cgi_field kDayNightTemplateList[] = {
     CAM_INT(ipc_day_night_template, enable, "enable", 0),

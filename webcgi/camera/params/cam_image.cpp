@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
 
 #define OUT_ONLY CGI_FIELD_OUT
 #define IN_ONLY CGI_FIELD_IN

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
 
 void cam_relay_send(const cam_relay &r, const void *payload, int len)
 {

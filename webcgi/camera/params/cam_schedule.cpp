@@ -6,7 +6,7 @@
 
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_exposure.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
 
 namespace {
 

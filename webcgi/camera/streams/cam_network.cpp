@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "webcgi/camera/params/CamParamHandlers.h"
-#include "webcgi/camera/streams/StreamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
+#include "webcgi/camera/streams/stream_handlers.h"
 
 namespace {
 

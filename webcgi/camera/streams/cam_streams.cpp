@@ -6,8 +6,8 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb_camera.h"
 #include "platform/qvdb/qvdb_video.h"
-#include "webcgi/camera/params/CamParamHandlers.h"
-#include "webcgi/camera/streams/StreamHandlers.h"
+#include "webcgi/camera/params/cam_param_handlers.h"
+#include "webcgi/camera/streams/stream_handlers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "common/text.h"
 #include "webcgi/frontend/common_services.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/system_maint.h"
 
 #define LANG_CODE_MAX 64
 #define LANG_PAGE_MAX 128

@@ -17,9 +17,9 @@
 #include "platform/trans/trans.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/maintenance/MaintHandlers.h"
-#include "webcgi/system/network/net_platform.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/maintenance/maint_handlers.h"
+#include "webcgi/network/net_platform.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Small readers shared by the maintenance resources.
 
-#include "webcgi/system/maintenance/MaintHandlers.h"
+#include "webcgi/system/maintenance/maint_handlers.h"
 #include "webcgi/frontend/json.h"
 
 uint64_t maint_mask_from_bits(const char *text)

@@ -19,10 +19,10 @@
 #include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/cgi_env.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/maintenance/MaintHandlers.h"
-#include "webcgi/system/network/config_change.h"
-#include "webcgi/system/status/file_download.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/maintenance/maint_handlers.h"
+#include "webcgi/network/config_change.h"
+#include "webcgi/status/file_download.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "common/paths.h"
 #include "common/text.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/OnSystemRecords.h"
-#include "webcgi/system/maintenance/MaintHandlers.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/system_records.h"
+#include "webcgi/system/maintenance/maint_handlers.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "platform/qvdb/qvdb_network.h"
 #include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/maintenance/MaintHandlers.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/maintenance/maint_handlers.h"
 
 namespace {
 const char *const kDb = qvpath::kDatabase;

@@ -22,7 +22,7 @@
 #include "platform/qvdb/qvdb_system.h"
 #include "platform/qvstd/qvstd_base64.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/system_maint.h"
 #include "webcgi/system/oem/oem_archive.h"
 
 #define OEM_KEY_MAX 32

@@ -15,7 +15,7 @@
 
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
-#include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/system_maint.h"
 
 bool oem_entry_name_ok(const char *name)
 {

@@ -9,8 +9,8 @@
 #include "common/paths.h"
 #include "platform/qvdb/qvdb.h"
 #include "webcgi/frontend/handler.h"
-#include "webcgi/system/OnSystem.h"
-#include "webcgi/system/OnSystemMaint.h"
+#include "webcgi/system/system.h"
+#include "webcgi/system/system_maint.h"
 #include "webcgi/system/oem/oem.h"
 
 #define REQ_SET_LANGUAGE 4000
