@@ -1,6 +1,7 @@
-// Factory shortcuts: SSH switch, automatic local login, record mode of every channel,
-// start-up wizard and one camera row. Each answers "OK" once stored; input that does not
-// parse gets no answer, a failed write the text error and no notice.
+// The aging module serves the factory shortcuts of the production line ("/3300" to
+// "/3304"): SSH switch, automatic local login, record mode of every channel, start-up
+// wizard and one camera row. Each answers "OK" once stored; input that does not parse gets
+// no answer, a failed write the text error and no notice.
 
 #include "webcgi/aging/aging.h"
 

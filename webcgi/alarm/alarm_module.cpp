@@ -1,4 +1,6 @@
-// The alarm module's frame: its web resources, its answer dispatcher and the helpers its
+// The alarm module serves the recorder's and the cameras' alarm inputs and outputs ("/6020"
+// to "/6034", "/6060" to "/6064"): their settings, names and actions, and output states.
+// This file is its frame: its web resources, its answer dispatcher and the helpers its
 // pages share.
 
 #include "webcgi/alarm/alarm.h"

@@ -1,5 +1,8 @@
-// The camera module's frame: its table of web resources and the answer dispatcher that
-// every one of its requests names.
+// The camera module serves the cameras themselves ("/2000" to "/2082"): the camera list,
+// adding, editing, deleting and searching cameras, their logins, streams, image and
+// day/night parameters, camera-side features, and the camera event sources (people
+// counting, POS, face). This file is its frame: its table of web resources and the answer
+// dispatcher that every one of its requests names.
 
 #include "webcgi/camera/camera.h"
 #include "webcgi/camera/camera_handlers.h"

@@ -1,4 +1,6 @@
-// The network module's resource table and answer table.
+// The network module serves the recorder's network settings ("/7000" to "/7096"): time,
+// PPPoE, DDNS, e-mail, interfaces, ports, P2P, address conflicts, HTTPS certificates, SNMP
+// and the access filter. This file holds its resource table and answer table.
 
 #include "webcgi/network/network.h"
 

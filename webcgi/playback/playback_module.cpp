@@ -1,5 +1,7 @@
-// The playback module's frame: its table of web resources, its answer table and the values
-// its decoders leave for the handlers.
+// The playback module serves recorded and live video ("/4000" to "/4027", "/3000" to
+// "/3004"): record search, playback control, live view, recording downloads, image
+// parameters and the channel checks of the viewer. This file is its frame: its table of
+// web resources, its answer table and the values its decoders leave for the handlers.
 
 #include "webcgi/playback/playback.h"
 

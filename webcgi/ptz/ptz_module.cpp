@@ -1,5 +1,7 @@
-// The PTZ module's frame: its table of web resources, its answer table, and the steps that
-// its handlers share (reading numbers, the camera parameter set, the operation-log record).
+// The PTZ module serves pan, tilt and zoom ("/5000" to "/5012", "/6050" to "/6057"):
+// direct control, presets, tours, patterns, the PTZ serial ports and speeds. This file is
+// its frame: its table of web resources, its answer table, and the steps that its handlers
+// share (reading numbers, the camera parameter set, the operation-log record).
 
 #include "webcgi/ptz/ptz.h"
 

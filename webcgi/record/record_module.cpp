@@ -1,4 +1,6 @@
-// The record settings module's frame: its table of web resources and its answer table.
+// The record module serves the recording settings ("/6030" to "/6047"): holidays, each
+// channel's recording schedule and mode, and the advanced recording settings. This file is
+// its frame: its table of web resources and its answer table.
 
 #include "webcgi/record/record.h"
 

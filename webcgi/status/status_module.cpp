@@ -1,4 +1,6 @@
-// The status module's resource table and answer table.
+// The status module serves the status pages ("/8000" to "/8011"): network status and
+// traffic, camera and event status, packet capture, usage, channel support, storage
+// groups and online users. This file holds its resource table and answer table.
 
 #include "webcgi/status/status.h"
 

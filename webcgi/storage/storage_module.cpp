@@ -1,4 +1,7 @@
-// The storage module's frame: its table of web resources and its answer table.
+// The storage module serves the disks ("/6100" to "/6227"): local disks and their
+// formatting, RAID, network disks, quotas, storage groups, S.M.A.R.T. and the eSATA
+// automatic backup. This file is its frame: its table of web resources and its answer
+// table.
 
 #include "webcgi/storage/storage.h"
 

@@ -1,5 +1,9 @@
-// The system module's frame: its web resources and the answer dispatcher that every one of
-// its requests names.
+// The system module serves the administration of the recorder itself ("/1000" to "/1034",
+// "/6070" to "/6089", "/6300" to "/6325", "/json", "/vb.htm", "/oem", "/dw.cgi", "/ipc"):
+// login and logout, users and rights, languages, logs, restart and restore, configuration
+// export and import, firmware upgrade, general and maintenance settings, OEM packages and
+// camera addresses. This file is its frame: its web resources and the answer dispatcher that
+// every one of its requests names.
 //
 // The module's full table, in its order (rows join as their handlers are built, in this
 // order; tests/system keeps the same list with each row's right):

@@ -1,5 +1,8 @@
-// The video module's frame: its web resources, its answer dispatcher and the helpers its
-// handlers share.
+// The video module serves what the recorder does with each channel's picture ("/6000" to
+// "/6999"): OSD, privacy masks, motion detection, video loss, camera alarm I/O and volume
+// detection, the event sources' schedules and actions, video analytics, licence plates,
+// snapshots, fisheye and the exception settings. This file is its frame: its web
+// resources, its answer dispatcher and the helpers its handlers share.
 
 #include "webcgi/video/video.h"
 
