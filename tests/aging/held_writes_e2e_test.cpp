@@ -5,8 +5,6 @@
 
 namespace {
 
-class HeldWrites : public WebE2E, public ::testing::WithParamInterface<held_write_case> {};
-
 const held_write_case kAgingWrites[] = {
     {"/3300", R"({"sshEnable": 1})", "CGI ERROR"},
     {"/3301", R"({"autoLoginEnable": 1})", "CGI ERROR"},
@@ -16,8 +14,6 @@ const held_write_case kAgingWrites[] = {
      "CGI ERROR"},
 };
 
-TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Aging, HeldWrites, ::testing::ValuesIn(kAgingWrites));
+QV_HELD_WRITE_TESTS(Aging, WebE2E, kAgingWrites)
 
 } // namespace

@@ -36,10 +36,6 @@ const std::vector<held_write_case> kAlarmWrites = {
         "dialog": [{"alarmId": 0, "effective": )" + kSched + "}]}", kJsonErrorAnswer},
 };
 
-class AlarmHeldWrites : public WebE2E, public ::testing::WithParamInterface<held_write_case> {};
-
-TEST_P(AlarmHeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Alarm, AlarmHeldWrites, ::testing::ValuesIn(kAlarmWrites));
+QV_HELD_WRITE_TESTS(Alarm, WebE2E, kAlarmWrites)
 
 } // namespace

@@ -63,11 +63,6 @@ const held_write_case kCameraWrites[] = {
     {"/2077", R"({"chnId": 1, "enable": 1, "action": {"interval": 3}})", kJsonError},
 };
 
-class HeldWrites : public CameraE2E, public ::testing::WithParamInterface<held_write_case> {};
-
-TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Camera, HeldWrites, ::testing::ValuesIn(kCameraWrites),
-                         [](const ::testing::TestParamInfo<held_write_case> &i) { return "r" + i.param.path.substr(1); });
+QV_HELD_WRITE_TESTS(Camera, CameraE2E, kCameraWrites)
 
 } // namespace

@@ -16,8 +16,6 @@
 
 namespace {
 
-class HeldWrites : public NetE2E, public ::testing::WithParamInterface<held_write_case> {};
-
 void with_certificate(WebE2E &)
 {
     const std::string dir = WebE2E::root->path(qvpath::kSslDir);
@@ -28,7 +26,6 @@ void with_certificate(WebE2E &)
 }
 
 const std::string kCgiError = "CGI ERROR";
-const std::string kJsonError = "{status:\"CGI ERROR\"}";
 
 const held_write_case kNetworkWrites[] = {
     {"/7001", R"({"ntpEnable": 0, "dstEnable": 1, "timeZone": "GMT+01:00", "timeZoneName": "Berlin",
@@ -64,12 +61,10 @@ const held_write_case kNetworkWrites[] = {
     {"/7091", R"({"v1_enable": 1, "v2c_enable": 0, "write_community": "private", "read_community": "public",
         "v3_enable": 0, "port": 1161})",
      kCgiError},
-    {"/7096", R"({"defaultRoute": 1})", kJsonError, {}, [](WebE2E &t) { t.answer(REQ_DEFAULT_ROUTE_SET, le32(0)); }},
-    {"/7034", R"({"enable": 1})", kJsonError, {}, [](WebE2E &t) { t.answer(REQ_MULTICAST_SET, le32(0)); }},
+    {"/7096", R"({"defaultRoute": 1})", kJsonErrorAnswer, {}, [](WebE2E &t) { t.answer(REQ_DEFAULT_ROUTE_SET, le32(0)); }},
+    {"/7034", R"({"enable": 1})", kJsonErrorAnswer, {}, [](WebE2E &t) { t.answer(REQ_MULTICAST_SET, le32(0)); }},
 };
 
-TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Network, HeldWrites, ::testing::ValuesIn(kNetworkWrites));
+QV_HELD_WRITE_TESTS(Network, NetE2E, kNetworkWrites)
 
 } // namespace

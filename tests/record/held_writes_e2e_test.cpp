@@ -18,16 +18,9 @@ const held_write_case kRecordWrites[] = {
     {"/6045",
      R"({"cnt": 2, "chnid": [1, 2], "camAnr": 0, "prevRecordOn": 1, "prevRecordDuration": 10, "postRecordOn": 1,
         "postRecordDuration": 20, "audioEnable": 1, "recordStreamType": 1, "recordExpDate": 30})",
-     "{status:\"CGI ERROR\"}"},
+     kJsonErrorAnswer},
 };
 
-class RecordHeldWrites : public RecordE2E, public ::testing::WithParamInterface<held_write_case> {};
-
-TEST_P(RecordHeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Record, RecordHeldWrites, ::testing::ValuesIn(kRecordWrites),
-                         [](const ::testing::TestParamInfo<held_write_case> &i) {
-                             return "p" + i.param.path.substr(1);
-                         });
+QV_HELD_WRITE_TESTS(Record, RecordE2E, kRecordWrites)
 
 } // namespace

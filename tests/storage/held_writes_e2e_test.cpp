@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kJsonError = "{status:\"CGI ERROR\"}";
 
 std::string word(int32_t v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); }
 
@@ -43,17 +42,10 @@ const held_write_case kStorageWrites[] = {
     // The core removes the disk first; the row reset that follows is the write.
     {"/6207", R"({"port": 3, "hddType": 1})", "CGI ERROR", {REQ_DISK_REMOVE}, local_disk},
     {"/6210", R"({"group_enable": 1, "channel": ["1,2", "3"]})", "CGI ERROR"},
-    {"/6221", R"({"stopBackup": 0, "enable": 1, "streamType": 2, "channel": "0101", "port": 2})", kJsonError, {},
+    {"/6221", R"({"stopBackup": 0, "enable": 1, "streamType": 2, "channel": "0101", "port": 2})", kJsonErrorAnswer, {},
      [](WebE2E &t) { t.answer(REQ_ESATA_BACKUP_SET, word(0)); }},
 };
 
-class StorageHeldWrites : public StorageE2E, public ::testing::WithParamInterface<held_write_case> {};
-
-TEST_P(StorageHeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Storage, StorageHeldWrites, ::testing::ValuesIn(kStorageWrites),
-                         [](const ::testing::TestParamInfo<held_write_case> &i) {
-                             return "p" + i.param.path.substr(1);
-                         });
+QV_HELD_WRITE_TESTS(Storage, StorageE2E, kStorageWrites)
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <set>
 
@@ -10,6 +11,14 @@
 #include "tests/support/held_database.h"
 
 void PrintTo(const held_write_case &c, std::ostream *os) { *os << c.path << " " << c.body.substr(0, 60); }
+
+std::string held_write_name(const ::testing::TestParamInfo<held_write_case> &info)
+{
+    std::string name = "p";
+    for (char ch : info.param.path.substr(1))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name + "_" + std::to_string(info.index);
+}
 
 namespace {
 

@@ -4,9 +4,7 @@
 // leaves rows and files as they were. Each module lists its writing pages as cases; the
 // same case run without the lock must change something, which shows it reaches its write.
 //
-//   class HeldWrites : public VideoE2E, public ::testing::WithParamInterface<held_write_case> {};
-//   TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-//   INSTANTIATE_TEST_SUITE_P(Video, HeldWrites, ::testing::ValuesIn(kVideoWrites));
+//   QV_HELD_WRITE_TESTS(Video, VideoE2E, kVideoWrites)
 //
 // Each case is a test of its own, so CTest runs them side by side: a held write waits out
 // the database's 5 s busy bound.
@@ -35,6 +33,14 @@ inline const std::string kJsonErrorAnswer = R"({status:"CGI ERROR"})";
 
 // gtest prints a case by its path.
 void PrintTo(const held_write_case &c, std::ostream *os);
+// A case's test name: its path in letters, digits and '_', and its row.
+std::string held_write_name(const ::testing::TestParamInfo<held_write_case> &info);
+
+// The cases of table as tests SUITE/HeldWrites.FailWhole/<name> on fixture.
+#define QV_HELD_WRITE_TESTS(SUITE, FIXTURE, TABLE)                                                       \
+    class SUITE##HeldWrites : public FIXTURE, public ::testing::WithParamInterface<held_write_case> {}; \
+    TEST_P(SUITE##HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }                 \
+    INSTANTIATE_TEST_SUITE_P(SUITE, SUITE##HeldWrites, ::testing::ValuesIn(TABLE), held_write_name);
 
 // Runs c held, then free, on t (a fresh database each).
 void expect_held_write_fails(WebE2E &t, const held_write_case &c);

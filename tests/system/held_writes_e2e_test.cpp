@@ -18,8 +18,6 @@
 
 namespace {
 
-class HeldWrites : public WebE2E, public ::testing::WithParamInterface<held_write_case> {};
-
 const std::string kCgiError = "CGI ERROR";
 
 void set_param(const char *key, int value) { ASSERT_EQ(set_param_int(qvpath::kDatabase, key, value), 0); }
@@ -68,8 +66,6 @@ const held_write_case kSystemWrites[] = {
     {"/vb.htm", "oemclean", "ERROR", {}, oem_installed},
 };
 
-TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(System, HeldWrites, ::testing::ValuesIn(kSystemWrites));
+QV_HELD_WRITE_TESTS(System, WebE2E, kSystemWrites)
 
 } // namespace

@@ -142,10 +142,6 @@ const std::vector<held_write_case> kVideoWrites = {
      qvpath::kAnprDatabase},
 };
 
-class VideoHeldWrites : public VideoE2E, public ::testing::WithParamInterface<held_write_case> {};
-
-TEST_P(VideoHeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Video, VideoHeldWrites, ::testing::ValuesIn(kVideoWrites));
+QV_HELD_WRITE_TESTS(Video, VideoE2E, kVideoWrites)
 
 } // namespace

@@ -33,11 +33,6 @@ const held_write_case kPtzWrites[] = {
     {"/6057", R"({"chn": 4, "tourid": 1})", "CGI ERROR", {}, tour_on_4},
 };
 
-class HeldWrites : public PtzE2E, public ::testing::WithParamInterface<held_write_case> {};
-
-TEST_P(HeldWrites, FailWhole) { expect_held_write_fails(*this, GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Ptz, HeldWrites, ::testing::ValuesIn(kPtzWrites),
-                         [](const ::testing::TestParamInfo<held_write_case> &i) { return "r" + i.param.path.substr(1); });
+QV_HELD_WRITE_TESTS(Ptz, PtzE2E, kPtzWrites)
 
 } // namespace
