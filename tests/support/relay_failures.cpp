@@ -52,6 +52,7 @@ std::vector<WaitedCase> waited_relays(const cgi_module &m)
         case relay_input::chn_text: c.query = "1"; break;
         case relay_input::chn_json: c.body = std::string("{\"") + r.key + "\": 1}"; break;
         case relay_input::record: c.body = valid_record(*r.fields); break;
+        case relay_input::built: continue; // never a row: CGI_RELAY carries no builder
         }
         cases.push_back(c);
     }

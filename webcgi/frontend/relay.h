@@ -5,6 +5,9 @@
 //
 //   CGI_RELAY("/6130", web_right::camera, on_video_ipc_callback,
 //             .code = REQ_FISHEYE_MODE_GET, .input = relay_input::chn_json, .key = "id"),
+//
+// A record that no field map describes is filled by a builder; such a relay is a constexpr
+// descriptor naming its builder, run by a one-line handler with cgi_relay_run.
 
 #include <cstdint>
 
@@ -20,7 +23,18 @@ enum class relay_input : uint8_t {
     chn_json, // a JSON object naming the channel 0..63 under key; payload: the channel, 32-bit
     record,   // a JSON object checked against fields and filled into a cleared record of
               // fields->record_size bytes; payload: the record
+    built,    // a JSON object read by builder into a cleared record of size bytes; payload:
+              // the bytes the builder counts
 };
+
+// Returned instead of a payload length by a builder or cgi_relay_payload.
+constexpr int CGI_RELAY_REFUSED = -1;  // the input fails its check: the refusal answer
+constexpr int CGI_RELAY_QUIET = -2;    // nothing to send: no answer
+constexpr int CGI_RELAY_UNPARSED = -3; // a JSON input does not parse: the unparsed answer
+
+// Fills the cleared record from the request: the payload length, CGI_RELAY_REFUSED or
+// CGI_RELAY_QUIET.
+using cgi_relay_builder = int (*)(json_object *req, void *record);
 
 enum class relay_wait : uint8_t { wait, nowait };
 
@@ -31,6 +45,8 @@ struct cgi_relay {
     relay_wait wait = relay_wait::wait;
     char key[24] = {};
     const cgi_field_map *fields = nullptr;
+    cgi_relay_builder builder = nullptr; // never in a CGI_RELAY row (see cgi_relay_row)
+    uint32_t size = 0;
     int8_t silence = CGI_ANSWER_TEXT;  // answered when a waited request got no answer
     int8_t refusal = CGI_ANSWER_NONE;  // answered when the input fails its check
     int8_t unparsed = CGI_ANSWER_NONE; // answered when a JSON input does not parse
@@ -41,8 +57,7 @@ struct cgi_relay {
 void cgi_relay_run(const cgi_relay &relay, char *data);
 
 // Builds the relay's payload from the request text into buf (room for size bytes): its
-// length, -1 when the input fails its check, -2 when a JSON input does not parse (nothing
-// answered).
+// length or a CGI_RELAY_ value (nothing answered).
 int cgi_relay_payload(const cgi_relay &relay, char *data, void *buf, uint32_t size);
 
 constexpr cgi_relay cgi_relay_with(cgi_relay r, ipc_callback dispatcher)

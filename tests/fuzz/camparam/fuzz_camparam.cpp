@@ -25,7 +25,7 @@ int pick(json_object *req, void *payload)
     return cam_pick_channels(req, list);
 }
 
-cam_builder const kBuilders[] = {cam_build_enhancement_set, cam_build_display_set, cam_build_day_night_template,
+cgi_relay_builder const kBuilders[] = {cam_build_enhancement_set, cam_build_display_set, cam_build_day_night_template,
                                  cam_build_day_night,       cam_build_area_set,    cam_build_schedule_set,
                                  cam_build_exposure_schedule_set, pick};
 

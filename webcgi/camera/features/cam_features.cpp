@@ -32,13 +32,6 @@ const cgi_field_map kCustomParamFields = cgi_fields(kCustomParamList, sizeof(ipc
 
 namespace {
 
-constexpr cam_relay kAutoTrackingSet = {REQ_CAMERA_AUTO_TRACKING_SET, relay_wait::wait, CGI_ANSWER_JSON,
-                                        CGI_ANSWER_JSON, CGI_ANSWER_JSON};
-constexpr cam_relay kWatermarkSet = {REQ_CAMERA_WATERMARK_SET, relay_wait::wait, CGI_ANSWER_JSON, CGI_ANSWER_JSON,
-                                     CGI_ANSWER_JSON};
-constexpr cam_relay kAudioSet = {REQ_CAMERA_AUDIO_SET, relay_wait::wait, CGI_ANSWER_JSON, CGI_ANSWER_NONE,
-                                 CGI_ANSWER_NONE};
-
 // Bit n for each "1" at position n of "channels" (the first NUL ends it), and the bit of
 // chn itself when it names a channel.
 uint64_t mask_from_channels(json_object *req, int32_t chn)
@@ -163,20 +156,28 @@ int cam_build_audio_set(json_object *req, void *payload)
 
 void on_cgi_set_auto_tracking_status(char *data)
 {
-    auto p = std::make_unique<ipc_auto_tracking_set>();
-    cam_relay_run(kAutoTrackingSet, data, p.get(), sizeof *p, cam_build_auto_tracking);
+    static constexpr cgi_relay relay = {
+        .dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_AUTO_TRACKING_SET, .input = relay_input::built,
+        .builder = cam_build_auto_tracking, .size = sizeof(ipc_auto_tracking_set), .silence = CGI_ANSWER_JSON,
+        .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON};
+    cgi_relay_run(relay, data);
 }
 
 void on_cgi_set_watermark(char *data)
 {
-    ipc_watermark_set p;
-    cam_relay_run(kWatermarkSet, data, &p, sizeof p, cam_build_watermark);
+    static constexpr cgi_relay relay = {
+        .dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_WATERMARK_SET, .input = relay_input::built,
+        .builder = cam_build_watermark, .size = sizeof(ipc_watermark_set), .silence = CGI_ANSWER_JSON,
+        .refusal = CGI_ANSWER_JSON, .unparsed = CGI_ANSWER_JSON};
+    cgi_relay_run(relay, data);
 }
 
 void on_cgi_set_ipc_audio_info(char *data)
 {
-    ipc_audio_set p;
-    cam_relay_run(kAudioSet, data, &p, sizeof p, cam_build_audio_set);
+    static constexpr cgi_relay relay = {.dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_AUDIO_SET,
+                                        .input = relay_input::built, .builder = cam_build_audio_set,
+                                        .size = sizeof(ipc_audio_set), .silence = CGI_ANSWER_JSON};
+    cgi_relay_run(relay, data);
 }
 
 // ---- Decoders ----

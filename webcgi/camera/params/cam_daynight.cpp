@@ -160,11 +160,6 @@ int fill_scenes(json_object *req, ipc_day_night_scene *s)
     return rc == 0 ? 0 : CAM_REFUSED;
 }
 
-constexpr cam_relay kDayNightSet = {REQ_CAMERA_DAY_NIGHT_SET, relay_wait::nowait, CGI_ANSWER_JSON, CGI_ANSWER_JSON,
-                                    CGI_ANSWER_NONE};
-constexpr cam_relay kAreaSet = {REQ_CAMERA_AREA_SET, relay_wait::nowait, CGI_ANSWER_JSON, CGI_ANSWER_JSON,
-                                CGI_ANSWER_NONE};
-
 } // namespace
 
 int cam_build_day_night_template(json_object *req, void *payload)
@@ -199,8 +194,11 @@ int cam_build_day_night(json_object *req, void *payload)
 
 void on_set_ipc_image_day_night_template(char *data)
 {
-    ipc_day_night_param p;
-    cam_relay_run(kDayNightSet, data, &p, sizeof p, cam_build_day_night_template);
+    static constexpr cgi_relay relay = {
+        .dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_DAY_NIGHT_SET, .input = relay_input::built,
+        .wait = relay_wait::nowait, .builder = cam_build_day_night_template, .size = sizeof(ipc_day_night_param),
+        .refusal = CGI_ANSWER_JSON, .sent = "OK"};
+    cgi_relay_run(relay, data);
 }
 
 void on_set_ipc_image_day_night(char *data)
@@ -245,8 +243,11 @@ int cam_build_area_set(json_object *req, void *payload)
 
 void on_set_ipc_areas(char *data)
 {
-    ipc_area_set s;
-    cam_relay_run(kAreaSet, data, &s, sizeof s, cam_build_area_set);
+    static constexpr cgi_relay relay = {
+        .dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_AREA_SET, .input = relay_input::built,
+        .wait = relay_wait::nowait, .builder = cam_build_area_set, .size = sizeof(ipc_area_set),
+        .refusal = CGI_ANSWER_JSON, .sent = "OK"};
+    cgi_relay_run(relay, data);
 }
 
 void on_get_ipc_image_day_night_cb(int count, const void *payload)

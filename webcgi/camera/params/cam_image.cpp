@@ -155,11 +155,6 @@ int fill_block(const cgi_field_map &map, json_object *obj, uint8_t *block)
     return cgi_fields_from_json(map, obj, block) == 0 ? 0 : CAM_REFUSED;
 }
 
-constexpr cam_relay kEnhancementSet = {REQ_CAMERA_IMAGE_ENHANCEMENT_SET, relay_wait::nowait, CGI_ANSWER_TEXT,
-                                       CGI_ANSWER_TEXT, CGI_ANSWER_NONE};
-constexpr cam_relay kDisplaySet = {REQ_CAMERA_IMAGE_DISPLAY_SET, relay_wait::wait, CGI_ANSWER_TEXT,
-                                   CGI_ANSWER_TEXT, CGI_ANSWER_NONE};
-
 } // namespace
 
 int cam_build_enhancement_set(json_object *req, void *payload)
@@ -197,14 +192,19 @@ int cam_build_display_set(json_object *req, void *payload)
 
 void on_set_ipc_ipcimage_enhancement(char *data)
 {
-    ipc_image_enhancement_set s;
-    cam_relay_run(kEnhancementSet, data, &s, sizeof s, cam_build_enhancement_set);
+    static constexpr cgi_relay relay = {
+        .dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_IMAGE_ENHANCEMENT_SET, .input = relay_input::built,
+        .wait = relay_wait::nowait, .builder = cam_build_enhancement_set, .size = sizeof(ipc_image_enhancement_set),
+        .refusal = CGI_ANSWER_TEXT, .sent = "OK"};
+    cgi_relay_run(relay, data);
 }
 
 void on_set_ipc_ipcimage_display(char *data)
 {
-    ipc_image_display_set s;
-    cam_relay_run(kDisplaySet, data, &s, sizeof s, cam_build_display_set);
+    static constexpr cgi_relay relay = {.dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_IMAGE_DISPLAY_SET,
+                                        .input = relay_input::built, .builder = cam_build_display_set,
+                                        .size = sizeof(ipc_image_display_set), .refusal = CGI_ANSWER_TEXT};
+    cgi_relay_run(relay, data);
 }
 
 namespace {

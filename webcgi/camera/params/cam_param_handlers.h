@@ -1,5 +1,5 @@
 #pragma once
-// Handlers and decoders of the camera-side settings, and the relay helper they share.
+// Handlers, payload builders and decoders of the camera-side settings.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,27 +7,10 @@
 #include "webcgi/camera/params/cam_param_records.h"
 #include "webcgi/frontend/handler.h"
 
-// ---- The shared relay shape ----
-// Returned by a payload builder instead of a length.
-#define CAM_REFUSED (-1) // a check failed: the refusal answer
-#define CAM_SILENT (-2)  // nothing usable to send: no answer at all
-
-struct cam_relay {
-    int32_t code;
-    relay_wait wait;
-    int8_t silence;  // waited request without answer
-    int8_t refusal;  // failed check
-    int8_t unparsed; // missing text or text that is not JSON
-};
-
-// Fills the cleared payload (size bytes) from the request; a length or CAM_REFUSED/CAM_SILENT.
-using cam_builder = int (*)(json_object *req, void *payload);
-
-// Parses data, clears payload, lets build fill it and sends it; a request without wait is
-// answered "OK" once sent.
-void cam_relay_run(const cam_relay &r, char *data, void *payload, size_t size, cam_builder build);
-// Only the send and its answer.
-void cam_relay_send(const cam_relay &r, const void *payload, int len);
+// ---- Payload builders (relay_input::built) ----
+// Returned by a builder instead of a length.
+#define CAM_REFUSED CGI_RELAY_REFUSED // a check failed: the refusal answer
+#define CAM_SILENT CGI_RELAY_QUIET    // nothing usable to send: no answer at all
 
 // Readers of request values: a present value of the wrong type refuses (-1); an absent or
 // null one leaves *out as it is.

@@ -1,4 +1,4 @@
-// The relay shape shared by the camera-side settings, the parameter relay ("/2023",
+// The request readers shared by the camera-side settings, the parameter relay ("/2023",
 // "/2024"), and the small decoders of the GUI command, chip code and motion state.
 
 #include <cstring>
@@ -6,37 +6,6 @@
 
 #include "common/clock.h"
 #include "webcgi/camera/params/cam_param_handlers.h"
-
-void cam_relay_send(const cam_relay &r, const void *payload, int len)
-{
-    if (r.wait == relay_wait::wait) {
-        cgi_core_call(on_camera_ipc_callback, r.code, payload, len, r.silence);
-        return;
-    }
-    cgi_core_notify(on_camera_ipc_callback, r.code, payload, len);
-    cgi_writeback_webserver(CGI_ANSWER_TEXT, "OK");
-}
-
-void cam_relay_run(const cam_relay &r, char *data, void *payload, size_t size, cam_builder build)
-{
-    JsonPtr req = cgi_web_json(data);
-    if (!req) {
-        if (r.unparsed != CGI_ANSWER_NONE)
-            cgi_error_to_webserver(r.unparsed);
-        return;
-    }
-    std::memset(payload, 0, size);
-    int len = build(req.get(), payload);
-    if (len == CAM_REFUSED) {
-        CGI_LOG("request %d refused", r.code);
-        if (r.refusal != CGI_ANSWER_NONE)
-            cgi_error_to_webserver(r.refusal);
-        return;
-    }
-    if (len < 0)
-        return;
-    cam_relay_send(r, payload, len);
-}
 
 int cam_json_int(json_object *v, int32_t *out)
 {
@@ -147,23 +116,22 @@ int build_param_set(json_object *req, void *payload)
     return sizeof *p;
 }
 
-constexpr cam_relay kParamGet = {REQ_CAMERA_PARAM_GET, relay_wait::wait, CGI_ANSWER_TEXT, CGI_ANSWER_TEXT,
-                                 CGI_ANSWER_NONE};
-constexpr cam_relay kParamSet = {REQ_CAMERA_PARAM_SET, relay_wait::wait, CGI_ANSWER_TEXT, CGI_ANSWER_TEXT,
-                                 CGI_ANSWER_NONE};
-
 } // namespace
 
 void on_get_ipc_common_param(char *data)
 {
-    ipc_common_param p;
-    cam_relay_run(kParamGet, data, &p, sizeof p, build_param_get);
+    static constexpr cgi_relay relay = {.dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_PARAM_GET,
+                                        .input = relay_input::built, .builder = build_param_get,
+                                        .size = sizeof(ipc_common_param), .refusal = CGI_ANSWER_TEXT};
+    cgi_relay_run(relay, data);
 }
 
 void on_set_ipc_common_param(char *data)
 {
-    ipc_common_param p;
-    cam_relay_run(kParamSet, data, &p, sizeof p, build_param_set);
+    static constexpr cgi_relay relay = {.dispatcher = on_camera_ipc_callback, .code = REQ_CAMERA_PARAM_SET,
+                                        .input = relay_input::built, .builder = build_param_set,
+                                        .size = sizeof(ipc_common_param), .refusal = CGI_ANSWER_TEXT};
+    cgi_relay_run(relay, data);
 }
 
 // ---- Decoders ----

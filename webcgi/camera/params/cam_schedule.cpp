@@ -78,30 +78,33 @@ int cam_build_exposure_schedule_set(json_object *req, void *payload)
 
 namespace {
 
-constexpr cam_relay schedule_set(int32_t code)
+constexpr cgi_relay schedule_set(int32_t code, cgi_relay_builder build, uint32_t size)
 {
-    return {code, relay_wait::nowait, CGI_ANSWER_JSON, CGI_ANSWER_JSON, CGI_ANSWER_NONE};
+    return {.dispatcher = on_camera_ipc_callback, .code = code, .input = relay_input::built,
+            .wait = relay_wait::nowait, .builder = build, .size = size, .refusal = CGI_ANSWER_JSON, .sent = "OK"};
 }
 
 } // namespace
 
 void on_set_ipc_schedule1(char *data)
 {
-    ipc_schedule_set s;
-    cam_relay_run(schedule_set(REQ_CAMERA_SCHEDULE1_SET), data, &s, sizeof s, cam_build_schedule_set);
+    static constexpr cgi_relay relay =
+        schedule_set(REQ_CAMERA_SCHEDULE1_SET, cam_build_schedule_set, sizeof(ipc_schedule_set));
+    cgi_relay_run(relay, data);
 }
 
 void on_set_ipc_schedule3(char *data)
 {
-    ipc_schedule_set s;
-    cam_relay_run(schedule_set(REQ_CAMERA_SCHEDULE3_SET), data, &s, sizeof s, cam_build_schedule_set);
+    static constexpr cgi_relay relay =
+        schedule_set(REQ_CAMERA_SCHEDULE3_SET, cam_build_schedule_set, sizeof(ipc_schedule_set));
+    cgi_relay_run(relay, data);
 }
 
 void on_set_ipc_exposure_schedule(char *data)
 {
-    ipc_exposure_schedule_set s;
-    cam_relay_run(schedule_set(REQ_CAMERA_EXPOSURE_SCHEDULE_SET), data, &s, sizeof s,
-                  cam_build_exposure_schedule_set);
+    static constexpr cgi_relay relay = schedule_set(REQ_CAMERA_EXPOSURE_SCHEDULE_SET, cam_build_exposure_schedule_set,
+                                                    sizeof(ipc_exposure_schedule_set));
+    cgi_relay_run(relay, data);
 }
 
 namespace {
