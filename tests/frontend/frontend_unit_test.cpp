@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <cstring>
 #include <string>
@@ -25,10 +26,12 @@
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/cgi_env.h"
+#include "webcgi/frontend/action_rows_json.h"
 #include "webcgi/frontend/gate.h"
 #include "webcgi/frontend/handler.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/multipart.h"
+#include "webcgi/frontend/schedule.h"
 #include "webcgi/frontend/session.h"
 #include "webcgi/frontend/upload.h"
 #include "webcgi/frontend/webres.h"
@@ -431,6 +434,46 @@ TEST(Json, KeyChecksRefuseValuesOfTheWrongType)
         JsonPtr o(get_request_tokener_json_object(c.json));
         ASSERT_TRUE(o) << c.json;
         EXPECT_EQ(cgi_check_keys(o.get(), kRules), c.want) << c.json;
+    }
+}
+
+// A JSON text holding a NUL would end there as a C text and pass as another value (an
+// empty one as "present and not empty"): the checks refuse it as they refuse a wrong type,
+// the plain readers read it as no text.
+TEST(Json, TextsWithANulAreNoTexts)
+{
+    struct rec {
+        char name[8];
+    };
+    static constexpr cgi_field kCut[] = {CGI_TEXT(rec, name, "t", CGI_FIELD_REQUIRED)};
+    static constexpr cgi_field kLimited[] = {CGI_FIELD(rec, name, "t", CGI_FIELD_REQUIRED, 0, 5)};
+    static const cgi_key_rule kText[] = {{"t", CGI_KEY_TEXT, 0, 0}};
+    auto sched = std::make_unique<week_schedule>();
+    for (const char *value : {R"("\u0000")", R"("a\u0000")", R"("\u0000a")", R"("ab\u0000cd")", R"("ab")"}) {
+        bool nul = std::strstr(value, "u0000") != nullptr;
+        std::string body = std::string(R"({"t":)") + value + R"(,"s":[[[)" + value + R"(,"09:00",1]]],"a":[)" +
+                           value + R"(],"h":{"url":)" + value + "}}";
+        JsonPtr o(get_request_tokener_json_object(body.c_str()));
+        ASSERT_TRUE(o) << body;
+        EXPECT_EQ(cgi_check_keys(o.get(), kText), nul ? -1 : 0) << value;
+        for (const cgi_field_map &map : {cgi_fields(kCut, sizeof(rec)), cgi_fields(kLimited, sizeof(rec))}) {
+            rec r = {"keep"};
+            EXPECT_EQ(cgi_fields_from_json(map, o.get(), &r), nul ? -1 : 0) << value;
+            EXPECT_STREQ(r.name, nul ? "keep" : "ab") << value;
+        }
+        char buf[8] = "keep";
+        EXPECT_EQ(on_cgi_get_string_from_json(o.get(), "t", buf, sizeof buf), nul ? -1 : 0) << value;
+        EXPECT_STREQ(buf, nul ? "keep" : "ab") << value;
+        const char *text = nul ? "" : "ab";
+        EXPECT_STREQ(qv_json_get_string(o.get(), "t"), text) << value;
+        ASSERT_EQ(get_schedule_by_json(o.get(), "s", sched.get()), 0);
+        EXPECT_STREQ(sched->schedule_day[0].schedule_item[0].start_time, text) << value;
+        tri_chn_alarm_item trigger[2] = {};
+        ASSERT_EQ(get_event_chn_alarmout_by_object(1, o.get(), "a", trigger), 0);
+        EXPECT_STREQ(trigger[0].text, text) << value;
+        http_notification_param http;
+        ASSERT_EQ(get_http_params_by_json(1, &http, o.get(), "h"), 0);
+        EXPECT_STREQ(http.url, text) << value;
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(OneAnswer, WritersAnswerOncePerRequest)
 }
 
 // The core service answers the waited request twice, or first under another decoder's code:
-// the browser gets the first answer alone.
+// the browser gets the first answer to the request alone.
 TEST_F(OneAnswer, LaterAnswersOfTheCoreServiceAreDropped)
 {
     const std::string body = R"({"ch": 6, "enable_text": 1, "text_name": "Yard", "textpos": 2,
@@ -65,8 +65,7 @@ TEST_F(OneAnswer, LaterAnswersOfTheCoreServiceAreDropped)
         std::string answer;
     } cases[] = {
         {{{8210, 1, fc_bytes(int32_t{0}), 0}, {8210, 1, fc_bytes(int32_t{5}), 0}}, kTextHeader + "\r\n\r\nOK"},
-        {{{8232, 1, fc_bytes(fish), 0}, {8210, 1, fc_bytes(int32_t{0}), 0}},
-         kJsonHeader + "\r\n\r\n{\"chnid\":6,\"result\":0,\"fishmount\":1,\"fishdisplay\":2,\"fishcorrect\":3}"},
+        {{{8232, 1, fc_bytes(fish), 0}, {8210, 1, fc_bytes(int32_t{0}), 0}}, kTextHeader + "\r\n\r\nOK"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         fc_rule r;

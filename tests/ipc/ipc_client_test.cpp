@@ -283,7 +283,7 @@ void decoder_sending_late(int, const sock_msg_head *, const void *)
 
 TEST_F(IpcClient, DecoderSendGivesUpWhileTheHandlerCloses)
 {
-    EXPECT_EQ(cgi_start_ipc(decoder_sending_late, 1701, 0, nullptr, 1), 0);
+    EXPECT_EQ(cgi_start_ipc(decoder_sending_late, 1701, 0, nullptr, 0), 0);
     EXPECT_EQ(mock.sends, 1);
     // The answer runs its decoder just as the handler closes; no send can go out any more.
     mock.fail_first = 1000000;
@@ -300,9 +300,37 @@ TEST_F(IpcClient, DecoderSendGivesUpWhileTheHandlerCloses)
         if (n == 1)
             deliver(6701, "", 0);
     };
-    EXPECT_EQ(cgi_start_ipc(decoder_sending_late, 1701, 0, nullptr, 1), 0);
+    EXPECT_EQ(cgi_start_ipc(decoder_sending_late, 1701, 0, nullptr, 0), 0);
     EXPECT_EQ(mock.sends, 6 + 1);
     EXPECT_EQ(cgi_stop_ipc(), 0);
+}
+
+// Only the answer a waited request of the page awaits reaches a decoder, until the handler
+// closes the client: a notice awaits nothing, and no other code answers the page meanwhile.
+TEST_F(IpcClient, OnlyAwaitedAnswersReachTheDecoder)
+{
+    mock.on_sent = [](int) {
+        deliver(6201, "", 0);
+        deliver(8201, "", 0);
+    };
+    EXPECT_EQ(cgi_start_ipc(count_answer, 1201, 0, nullptr, 1), 0);
+    EXPECT_EQ(g_answers, 0);
+    cgi_stop_ipc();
+
+    mock = mock_socket{};
+    mock.on_poll = [](int n) { deliver(n == 1 ? 8201 : 6701, "", 0); };
+    EXPECT_EQ(cgi_start_ipc(count_answer, 1701, 0, nullptr, 0), 0);
+    EXPECT_EQ(mock.polls, 2);
+    EXPECT_EQ(g_answers, 1);
+    deliver(6701, "", 0);  // a second answer while the client is still open
+    EXPECT_EQ(g_answers, 2);
+    cgi_stop_ipc();
+
+    mock = mock_socket{};
+    mock.on_sent = [](int) { deliver(6701, "", 0); };
+    EXPECT_EQ(cgi_start_ipc(count_answer, 1203, 0, nullptr, 1), 0);
+    EXPECT_EQ(g_answers, 2);
+    cgi_stop_ipc();
 }
 
 TEST(IpcCommonDecoders, JsonStatus)

@@ -171,10 +171,12 @@ TEST_F(IpcSocket, StatusAnswerThroughTheCommonDecoder)
         fake_core_add_rule(core, fc_answer(1202, c.payload));
         stdout_capture cap;
         cap.begin();
-        // Sent without waiting, then held open until the decoder has run: a short answer
-        // leaves the flag at 0, which a waited request would only show after its limit.
+        // Waited without sleeping, then held open until the decoder has run: a short answer
+        // leaves the flag at 0, which a real wait would only show after its limit.
         g_dispatched = 0;
-        cgi_start_ipc(on_test_ipc_callback, 1202, 0, nullptr, 1);
+        cgi_ipc_ops ops = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, no_sleep};
+        cgi_ipc_set_ops(&ops);
+        cgi_start_ipc(on_test_ipc_callback, 1202, 0, nullptr, 0);
         for (int i = 0; i < 10000 && g_dispatched.load() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cgi_stop_ipc();
@@ -240,8 +242,11 @@ TEST_F(IpcSocket, NoCallbackRunsAfterStopReturns)
     fake_core_add_rule(core, r);
     g_started = 0;
     g_finished = 0;
+    // Waited (an answer nobody awaits reaches no decoder), without sleeping.
+    cgi_ipc_ops ops = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, no_sleep};
+    cgi_ipc_set_ops(&ops);
     for (int i = 0; i < 30; ++i) {
-        cgi_start_ipc(slow_decoder, 3400, 0, nullptr, 1);
+        cgi_start_ipc(slow_decoder, 3400, 0, nullptr, 0);
         if (i % 3 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cgi_stop_ipc();
@@ -282,7 +287,7 @@ TEST_F(IpcSocket, DecoderSendDuringCloseDoesNotHoldTheClose)
                                ++g_late_pauses;
                        }};
     cgi_ipc_set_ops(&ops);
-    cgi_start_ipc(late_decoder, 3400, 0, nullptr, 1);
+    cgi_start_ipc(late_decoder, 3400, 0, nullptr, 0);
     while (!g_late_running.load())
         std::this_thread::yield();
     cgi_stop_ipc();
@@ -368,7 +373,7 @@ TEST_F(IpcSocket, ScriptRulesByNthAndMatchAndClose)
     std::string err;
     const char script[] = R"({"rules": [
         {"code": 3225, "nth": 2, "replies": [{"hex": "02000000"}]},
-        {"code": 3225, "match": {"offset": 4, "hex": "0500"}, "replies": [{"code": 9, "hex": "05000000"}]},
+        {"code": 3225, "match": {"offset": 4, "hex": "0500"}, "replies": [{"code": 8225, "hex": "05000000"}]},
         {"code": 3225, "replies": [{"hex": "01000000"}]},
         {"code": 9999, "close": true}]})";
     ASSERT_EQ(fake_core_parse_script(script, sizeof script - 1, nullptr, &rules, &err), 0) << err;
@@ -387,7 +392,7 @@ TEST_F(IpcSocket, ScriptRulesByNthAndMatchAndClose)
         int32_t key[2];
         int code;
         int32_t got;
-    } cases[] = {{{0, 6}, 8225, 1}, {{0, 5}, 8225, 2}, {{0, 5}, 9, 5}, {{0, 6}, 8225, 1}};
+    } cases[] = {{{0, 6}, 8225, 1}, {{0, 5}, 8225, 2}, {{0, 5}, 8225, 5}, {{0, 6}, 8225, 1}};
     for (const Case &c : cases) {
         s_got = -1;
         s_code = -1;

@@ -2,8 +2,10 @@
 // and mistyped bodies for every method, a session of the administrator and of a user
 // without rights, and a core service that answers nothing, short, oversized, garbage or
 // twice. A run must exit in time without a sanitizer report, write at most one answer, leave
-// the database as it was when the request had to be refused, and create no file outside the
-// places its resource owns. The resources come from the modules' tables at run time.
+// the database as it was and send the core service nothing but reads when the request had to
+// be refused, and create no file outside the places its resource owns. Texts holding a NUL
+// must change no more than their twin whose values are of the wrong type (or empty, in forms
+// and queries). The resources come from the modules' tables at run time.
 //
 // QV_SWEEP_JOBS sets the parallel runs (default: three per core, as a run mostly waits),
 // QV_SWEEP_ONLY a comma-separated list of paths to sweep instead of all.
@@ -48,7 +50,8 @@ namespace {
 // are swept like every other (crash, time, answers, files); only the named check is lifted.
 struct unjudged {
     const char *path;
-    const char *check;  // "db": may change stored rows on a request the sweep counts as refused
+    const char *check;  // "db": may change stored rows on a request the sweep counts as refused;
+                        // "core": may send the core service more than reads on it
     const char *reason;
 };
 const unjudged kUnjudged[] = {
@@ -58,10 +61,31 @@ const unjudged kUnjudged[] = {
     {"/6109", "db", "takes a bare number as its body: \"1\" is a valid change of the RAID mode"},
     {"/7081", "db", "reading the certificate switches HTTPS off when no certificate is installed"},
     {"/7085", "db", "deletes the certificate and switches HTTPS off: the request itself is the change"},
+    // Actions that take no body: the request itself is the change, whatever is sent with it.
+    {"/1004", "core", "restarts the recorder: takes no body"},
+    {"/1010", "core", "upgrades from the image the web server stored: takes no body"},
+    {"/1014", "core", "logs out (an operation-log record): takes no body"},
+    {"/1034", "core", "prepares an upgrade: takes no body"},
+    {"/4012", "core", "stops every live view: takes no body"},
+    {"/4027", "core", "stops the recording download: takes no body"},
+    {"/6076", "core", "tells the core the PoE cameras' password changed: takes no body"},
+    {"/6077", "core", "tells the core the users changed: takes no body"},
+    {"/6084", "core", "stops the cameras' upgrade: takes no body"},
+    {"/6088", "core", "starts the online upgrade: takes no body"},
+    {"/7043", "core", "restarts the network: takes no body"},
+    {"/7083", "core", "deletes the certificate request: takes no body"},
+    {"/7085", "core", "deletes the certificate: takes no body"},
+    // A bare number is the whole request: "1" is a valid one.
+    {"/3002", "core", "takes a bare channel number: \"1\" resets channel 1's image"},
+    {"/4014", "core", "takes a bare channel number: \"1\" logs an operation on channel 1"},
+    {"/4017", "core", "takes a bare channel number: \"1\" logs an operation on channel 1"},
+    {"/4024", "core", "takes a bare channel number: \"1\" logs a live view of channel 1"},
+    {"/6102", "core", "takes a bare disk port: \"1\" formats disk 1"},
 };
 
 enum class who { admin, no_rights };
-enum class must { refuse, may_change };
+// like_twin: may change only what the case's twin changes, run just before it the same way.
+enum class must { refuse, may_change, like_twin };
 enum class core_mode { silent, short_records, oversized, garbage, twice, count };
 
 const char *mode_name(core_mode m)
@@ -85,6 +109,7 @@ struct hostile {
     std::string body;
     std::string content_length;  // "" gives the body's size
     must db;
+    std::string twin_query, twin_body;  // of like_twin
 };
 
 std::string nested(size_t depth, char open, char close)
@@ -107,6 +132,15 @@ std::string all_keys(const std::string &value)
     return s + "}";
 }
 
+// The same as name=value pairs of a form or query.
+std::string all_pairs(const std::string &value)
+{
+    std::string s;
+    for (const char *k : kKeys)
+        s += std::string(s.empty() ? "" : "&") + k + "=" + value;
+    return s;
+}
+
 std::vector<hostile> make_table()
 {
     const std::string big(100 * 1024, 'A');
@@ -118,7 +152,13 @@ std::vector<hostile> make_table()
     std::vector<hostile> t;
     auto add = [&](std::string n, who u, std::string m, std::string ct, std::string q, std::string b,
                    must d, std::string len = "") {
-        t.push_back({std::move(n), u, std::move(m), std::move(ct), std::move(q), std::move(b), std::move(len), d});
+        t.push_back({std::move(n), u, std::move(m), std::move(ct), std::move(q), std::move(b), std::move(len), d, "", ""});
+    };
+    // A text holding a NUL is no text: refused where its twin is.
+    auto add_twin = [&](std::string n, std::string m, std::string ct, std::string q, std::string b, std::string tq,
+                        std::string tb) {
+        t.push_back({std::move(n), who::admin, std::move(m), std::move(ct), std::move(q), std::move(b), "",
+                     must::like_twin, std::move(tq), std::move(tb)});
     };
     // Queries.
     for (const std::string q : {"", "{", "channel=-1", "channel=64", "channel=65", "channel=2147483648",
@@ -141,6 +181,9 @@ std::vector<hostile> make_table()
     add("JSON 100 KB strings", who::admin, "POST", json, "", all_keys("\"" + big + "\""), must::may_change);
     add("JSON NUL byte", who::admin, "POST", json, "", nul, must::may_change);
     add("JSON invalid UTF-8", who::admin, "POST", json, "", bad_utf8, must::may_change);
+    add_twin("JSON every key = \"a\\u0000b\"", "POST", json, "", all_keys("\"a\\u0000b\""), "", all_keys("{}"));
+    add_twin("form every key = a%00b", "POST", form, "", all_pairs("a%00b"), "", all_pairs(""));
+    add_twin("GET every key = a%00b", "GET", "", all_pairs("a%00b"), "", all_pairs(""), "");
     // Body and CONTENT_LENGTH disagree.
     add("body longer than CONTENT_LENGTH", who::admin, "POST", json, "", all_keys("1"), must::refuse, "3");
     add("body shorter than CONTENT_LENGTH", who::admin, "POST", json, "", "{\"channel\":1}", must::refuse, "100000");
@@ -276,6 +319,9 @@ struct shared_state {
     std::vector<const WebResEntry *> resources;
     std::vector<hostile> table;
     std::vector<cgi_answer> answers;  // of every module
+    // Requests whose answer a module decodes count as reads: a refused request may still ask
+    // (a waited change among them goes unseen); notices and operation-log records may not.
+    std::set<int32_t> reads;
     std::atomic<size_t> next{0};
     std::atomic<long> runs{0};
     std::atomic<long> db_changes{0};  // runs that changed the database (then restored)
@@ -344,6 +390,7 @@ struct worker {
     TestRoot root;
     std::string admin_sid, user_sid;
     std::string db_file;
+    std::string session_file, session_bytes;
     std::set<std::string> clean_files;
     std::vector<char> chunk = std::vector<char>(1 << 16);
 
@@ -357,6 +404,8 @@ struct worker {
         admin_sid = id;
         cgi_session_create(store.c_str(), "sweep", s.user_id, 1, 0, id);
         user_sid = id;
+        session_file = store;
+        qv_read_file(store.c_str(), &session_bytes);
         clean_files = list_files(root.dir);
     }
 
@@ -395,24 +444,36 @@ struct worker {
         ::unlink((db_file + "-shm").c_str());
     }
 
-    void run_case(const WebResEntry &res, const hostile &h, core_mode mode)
+    // What a run changed: stored rows, and the requests beyond reads it sent the core.
+    struct outcome {
+        bool rows_changed = false;
+        std::vector<int32_t> changes;
+    };
+
+    // One run with its own checks (exit, time, stderr, answers, files left). When judged, also
+    // what it changed; the database is restored either way.
+    outcome run_one(const WebResEntry &res, const hostile &h, const std::string &query, const std::string &body,
+                    fake_core *core, const std::string &where, bool judged)
     {
         CgiRequest req;
         req.method = h.method;
         req.path = res.path;
-        req.query = h.query;
+        req.query = query;
         if (!h.content_type.empty())
             req.content_type = h.content_type;
-        req.body = h.body;
+        req.body = body;
         if (!h.content_length.empty())
             req.content_length = h.content_length;
         req.cookie = "lang=en; userName=x; sessionId=" + (h.user == who::admin ? admin_sid : user_sid);
         req.env.push_back({"QV_SIM_TIME_DIVISOR", "10000"});
         CgiOptions opt;
         opt.timeout_ms = 60000;
+        // What runs before sent just before they exited must not count as this run's.
+        if (judged)
+            fake_core_wait_idle(core, 5000);
+        size_t sent_before = judged ? fake_core_requests(core).size() : 0;
         CgiResult r = run_cgi(root, req, opt);
         s.runs++;
-        std::string where = h.name + " (" + mode_name(mode) + ")";
         if (r.timed_out)
             s.report(res.path, where + ": no exit within 60 s");
         else if (r.term_signal || r.exit_status != 0)
@@ -423,19 +484,21 @@ struct worker {
         if (count_answers(r.out) > 1)
             s.report(res.path, where + ": more than one answer: " + r.out.substr(0, 200));
 
+        // A logout (or a user change) ends the worker's sessions: every later run would stop
+        // at the access gate.
+        qv_write_file(session_file.c_str(), session_bytes.data(), session_bytes.size(), 0600);
+        outcome o;
+        if (judged) {
+            // The requests sent just before the program exited are counted too.
+            fake_core_wait_idle(core, 5000);
+            std::vector<fc_request> sent = fake_core_requests(core);
+            for (size_t i = sent_before; i < sent.size(); i++)
+                if (!s.reads.count(sent[i].code))
+                    o.changes.push_back(sent[i].code);
+        }
         if (!db_as_template()) {
             s.db_changes++;
-            bool refuse = h.db == must::refuse &&
-                          !(h.user == who::no_rights && (res.right == web_right::any_session ||
-                                                         res.right == web_right::open));
-            if (refuse && dump_db(db_file) != s.clean_dump) {
-                if (const unjudged *u = unjudged_for(res.path, "db")) {
-                    std::lock_guard<std::mutex> g(s.lock);
-                    s.unjudged_hits[std::string(u->path) + ": " + u->reason]++;
-                } else {
-                    s.report(res.path, where + ": database changed by a request that had to be refused");
-                }
-            }
+            o.rows_changed = judged && dump_db(db_file) != s.clean_dump;
             restore_db();
         }
         // Every new file goes, so that the next run, of whatever resource, starts clean.
@@ -446,6 +509,49 @@ struct worker {
                     s.report(res.path, where + ": left file " + f);
                 ::unlink(root.path(f).c_str());
             }
+        return o;
+    }
+
+    // A finding, or a hit of the unjudged list when the resource may fail that check.
+    void judge(const WebResEntry &res, const char *check, const std::string &what)
+    {
+        if (const unjudged *u = unjudged_for(res.path, check)) {
+            std::lock_guard<std::mutex> g(s.lock);
+            s.unjudged_hits[std::string(u->path) + ": " + u->reason]++;
+        } else {
+            s.report(res.path, what);
+        }
+    }
+
+    static std::string codes_text(const std::vector<int32_t> &codes)
+    {
+        std::string t;
+        for (int32_t c : codes)
+            t += (t.empty() ? "" : ", ") + std::to_string(c);
+        return t;
+    }
+
+    void run_case(const WebResEntry &res, const hostile &h, core_mode mode, fake_core *core)
+    {
+        std::string where = h.name + " (" + mode_name(mode) + ")";
+        if (h.db == must::like_twin) {
+            outcome twin = run_one(res, h, h.twin_query, h.twin_body, core, where + ", its twin", true);
+            outcome got = run_one(res, h, h.query, h.body, core, where, true);
+            if (got.rows_changed && !twin.rows_changed)
+                judge(res, "db", where + ": database changed where its twin changed nothing");
+            if (!got.changes.empty() && twin.changes.empty())
+                judge(res, "core", where + ": sent request " + codes_text(got.changes) +
+                                       " where its twin sent nothing but reads");
+            return;
+        }
+        bool refuse = h.db == must::refuse && !(h.user == who::no_rights && (res.right == web_right::any_session ||
+                                                                             res.right == web_right::open));
+        outcome got = run_one(res, h, h.query, h.body, core, where, refuse);
+        if (got.rows_changed)
+            judge(res, "db", where + ": database changed by a request that had to be refused");
+        if (!got.changes.empty())
+            judge(res, "core", where + ": sent request " + codes_text(got.changes) +
+                                   " on a request that had to be refused");
     }
 
     void sweep(const WebResEntry &res)
@@ -459,7 +565,7 @@ struct worker {
                 return;
             }
             for (size_t i = m; i < s.table.size(); i += static_cast<size_t>(core_mode::count))
-                run_case(res, s.table[i], mode);
+                run_case(res, s.table[i], mode, core);
             fake_core_stop(core);
         }
     }
@@ -536,6 +642,9 @@ TEST(Sweep, EveryResourceHoldsUnderHostileInput)
         const cgi_module *m = cgi_module_at(i);
         s.answers.insert(s.answers.end(), m->answers, m->answers + m->answer_count);
     }
+    for (const cgi_answer &a : s.answers)
+        if (a.decoder)
+            s.reads.insert(static_cast<int32_t>(static_cast<uint32_t>(a.code) - 5000u));
     ASSERT_FALSE(s.resources.empty());
 
     // A run mostly waits for its core answers: more runs than cores keep the cores busy.

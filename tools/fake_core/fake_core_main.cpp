@@ -7,16 +7,23 @@
 #include <cstring>
 #include <string>
 
+#include "common/tool_args.h"
 #include "tools/fake_core/fake_core.h"
+
+static const char kUsage[] = "usage: fake_core --socket PATH [--script RULES.json] [--record LOG.jsonl]\n";
 
 static int usage()
 {
-    std::fprintf(stderr, "usage: fake_core --socket PATH [--script RULES.json] [--record LOG.jsonl]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 int main(int argc, char **argv)
 {
+    static const qv_tool_option kOptions[] = {{"--socket", 1}, {"--script", 1}, {"--record", 1}};
+    int rc = qv_tool_args(argc, argv, kUsage, kOptions);
+    if (rc >= 0)
+        return rc;
     const char *socket_path = nullptr, *script = nullptr, *record = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (i + 1 >= argc)

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/paths.h"
+#include "common/tool_args.h"
 #include "platform/qvdb/qvdb_system.h"
 #include "webcgi/frontend/session.h"
 
@@ -24,12 +25,17 @@ static int parse_int(const char *text, int *out)
     return 0;
 }
 
+static const char kUsage[] = "usage: qv_session USER_NAME [USER_TYPE [USER_ID]]\n";
+
 int main(int argc, char **argv)
 {
+    int rc = qv_tool_args(argc, argv, kUsage);
+    if (rc >= 0)
+        return rc;
     int type = -1, id = -1;
     if (argc < 2 || argc > 4 || !argv[1][0] || (argc >= 3 && parse_int(argv[2], &type) != 0) ||
         (argc == 4 && parse_int(argv[3], &id) != 0)) {
-        std::fprintf(stderr, "usage: %s USER_NAME [USER_TYPE [USER_ID]]\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     user_info row;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/tool_args.h"
 #include "platform/qvdb/qvdb.h"
 
 namespace {
@@ -91,8 +92,12 @@ int dump(sqlite3 *db, const Section &s, const char *kind)
 
 int main(int argc, char **argv)
 {
+    static const char kUsage[] = "usage: qvdb_dump PATH [KIND]\n";
+    int rc = qv_tool_args(argc, argv, kUsage);
+    if (rc >= 0)
+        return rc;
     if (argc < 2 || argc > 3 || !argv[1][0]) {
-        std::fprintf(stderr, "usage: qvdb_dump PATH [KIND]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const char *kind = argc == 3 ? argv[2] : nullptr;
@@ -108,7 +113,7 @@ int main(int argc, char **argv)
     }
     sqlite3_busy_timeout(db, 5000);
     // One read transaction: the dump is one snapshot even while others write.
-    int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
+    rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : -1;
     for (const Section &s : kSections)
         if (rc == 0)
             rc = dump(db, s, kind);

@@ -6,15 +6,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/tool_args.h"
 #include "platform/qvdb/qvdb.h"
 #include "platform/qvdb/qvdb_camera.h"
 #include "platform/qvdb/qvdb_system.h"
 
 int main(int argc, char **argv)
 {
+    static const char kUsage[] = "usage: qvdb_init PATH [--admin NAME MD5]\n";
+    static const qv_tool_option kOptions[] = {{"--admin", 2}};
+    int rc = qv_tool_args(argc, argv, kUsage, kOptions);
+    if (rc >= 0)
+        return rc;
     bool admin = argc == 5 && std::strcmp(argv[2], "--admin") == 0;
     if ((argc != 2 && !admin) || !argv[1][0]) {
-        std::fprintf(stderr, "usage: qvdb_init PATH [--admin NAME MD5]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (admin && (!argv[3][0] || std::strlen(argv[3]) > QV_USER_NAME_MAX || !user_digest_valid(argv[4]))) {

@@ -11,12 +11,17 @@
 
 #include "common/hooks.h"
 #include "common/paths.h"
+#include "common/tool_args.h"
 #include "webcgi/status/capture_pid.h"
 
 int main(int argc, char **argv)
 {
+    static const char kUsage[] = "usage: tracewarden NAME SECONDS\n";
+    int rc = qv_tool_args(argc, argv, kUsage);
+    if (rc >= 0)
+        return rc;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tracewarden NAME SECONDS\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     char *end = nullptr;

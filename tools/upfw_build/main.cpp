@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "common/fileio.h"
+#include "common/tool_args.h"
 #include "tools/upfw_build/upfw_builder.h"
 
 namespace {
 
+const char kUsage[] = "usage: upfw_build -o OUT [--build-time T] [--version-text T] [--no-pad] [--bad-crc NAME]\n"
+                      "                  [--size NAME=N] [--offset NAME=N] [--truncate N] NAME=FILE[@a.b.c.d[@flag]]...\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: upfw_build -o OUT [--build-time T] [--version-text T] [--no-pad] [--bad-crc NAME]\n"
-                         "                  [--size NAME=N] [--offset NAME=N] [--truncate N] NAME=FILE[@a.b.c.d[@flag]]...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -37,6 +40,12 @@ upfw_part_spec *find(std::vector<upfw_part_spec> &parts, const std::string &name
 
 int main(int argc, char **argv)
 {
+    static const qv_tool_option kOptions[] = {{"-o", 1},       {"--build-time", 1}, {"--version-text", 1},
+                                              {"--no-pad", 0}, {"--bad-crc", 1},    {"--size", 1},
+                                              {"--offset", 1}, {"--truncate", 1}};
+    int rc = qv_tool_args(argc, argv, kUsage, kOptions);
+    if (rc >= 0)
+        return rc;
     std::string out;
     upfw_build_texts texts;
     std::vector<upfw_part_spec> parts;

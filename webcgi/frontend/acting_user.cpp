@@ -21,11 +21,7 @@ int get_current_username(char *buf)
     size_t skip = std::strlen("userName") + 1;
     const char *v = std::strlen(at) >= skip ? at + skip : at + std::strlen(at);
     char name[64];
-    size_t n = std::strcspn(v, ";");
-    if (n > sizeof name - 1)
-        n = sizeof name - 1;
-    std::memcpy(name, v, n);
-    name[n] = '\0';
+    qv_copy_text_len(name, sizeof name, v, std::strcspn(v, ";"));
     const char *eq = std::strchr(name, '=');
     qv_copy_text(buf, 64, eq ? eq + 1 : name);
     return 0;

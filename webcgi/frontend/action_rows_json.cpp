@@ -180,7 +180,7 @@ int get_event_chn_alarmout_by_object(int id, json_object *obj, const char *key,
         json_object *el = qv_json_array_get(arr, i);
         if (!el)
             continue;
-        const char *text = json_object_get_string(el);
+        const char *text = qv_json_text(el);
         out[i].id = id;
         out[i].index = i;
         qv_copy_text(out[i].text, text);

@@ -85,7 +85,7 @@ bool value_passes(const cgi_field &f, json_object *v)
         return cgi_json_number_in(v, static_cast<double>(f.min), static_cast<double>(f.max), &x) == 0 &&
                (f.type == cgi_field_type::f64 || std::fabs(x) <= std::numeric_limits<float>::max());
     }
-    if (!json_object_is_type(v, json_type_string))
+    if (!qv_json_is_text(v))
         return false;
     if (f.max > 0) {
         int len = json_object_get_string_len(v);
@@ -199,7 +199,7 @@ int cgi_fields_from_json(const cgi_field_map &map, json_object *obj, void *rec, 
             auto x = static_cast<float>(json_object_get_double(v));
             std::memcpy(p, &x, sizeof x);
         } else {
-            const char *text = json_object_get_string(v);
+            const char *text = qv_json_text(v);
             if ((f.flags & CGI_FIELD_SECRET) && (!text || !*text))
                 continue;
             qv_copy_text(reinterpret_cast<char *>(p), f.size, text);

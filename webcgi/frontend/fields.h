@@ -89,9 +89,9 @@ void cgi_fields_to_json(const cgi_field_map &map, const void *rec, json_object *
 // Checks obj against the map and, when every field passes, writes the values into rec.
 // A field passes when its key is absent and not required (rec keeps its value), or when
 // the value has the field's type and lies in its range: integers must be JSON integers
-// (not texts, booleans or fractions), numbers finite JSON numbers, texts JSON texts. A
-// null value counts as absent. Returns 0, or -1 with rec untouched and *bad (when given)
-// naming the first key that failed.
+// (not texts, booleans or fractions), numbers finite JSON numbers, texts JSON texts
+// without an embedded NUL. A null value counts as absent. Returns 0, or -1 with rec
+// untouched and *bad (when given) naming the first key that failed.
 int cgi_fields_from_json(const cgi_field_map &map, json_object *obj, void *rec, const char **bad = nullptr);
 
 // The check alone.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/paths.h"
+#include "common/text.h"
 #include "platform/qvdb/qvdb_system.h"
 #include "platform/qvstd/qvstd_mask.h"
 #include "webcgi/frontend/cgi_env.h"
@@ -106,10 +107,7 @@ int cgi_cookie_value(const char *cookies, const char *name, char *out, int size)
             size_t vl = len - nl - 1;
             while (vl && (p[nl + 1 + vl - 1] == ' ' || p[nl + 1 + vl - 1] == '\t'))
                 --vl;
-            if (vl > static_cast<size_t>(size - 1))
-                vl = static_cast<size_t>(size - 1);
-            std::memcpy(out, p + nl + 1, vl);
-            out[vl] = '\0';
+            qv_copy_text_len(out, static_cast<size_t>(size), p + nl + 1, vl);
             return 0;
         }
         p += len;

@@ -141,7 +141,7 @@ int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)
             if (cgi_json_number_in(v, 0, 0, &x) != 0 || x < r.min)
                 return -1;
         } else if (r.kind == CGI_KEY_TEXT) {
-            if (!json_object_is_type(v, json_type_string) || json_object_get_string_len(v) == 0)
+            if (!qv_json_is_text(v) || json_object_get_string_len(v) == 0)
                 return -1;
         }
     }

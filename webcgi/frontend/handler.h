@@ -74,7 +74,7 @@ int cgi_core_query_channel(ipc_callback cb, int code, int32_t chn, int err_kind)
 #define CGI_KEY_PRESENT 0
 #define CGI_KEY_INT 1    // integer within [min, max]
 #define CGI_KEY_DOUBLE 2 // number, not NaN, not below min
-#define CGI_KEY_TEXT 3   // JSON string that is not empty
+#define CGI_KEY_TEXT 3   // JSON string that is not empty and holds no NUL
 
 struct cgi_key_rule {
     const char *key;

@@ -2,6 +2,8 @@
 
 #include "webcgi/frontend/ipc.h"
 
+#include <mutex>
+
 #include "common/clock.h"
 #include "common/paths.h"
 #include "webcgi/frontend/answer.h"
@@ -29,11 +31,64 @@ thread_local int t_in_dispatcher = 0;
 // cannot send any more, and its retries would hold the close up for their whole length.
 std::atomic<bool> g_closing{false};
 
+// The answer codes the page's waited requests await, from the first send until the handler
+// closes the client. Any other answer would be decoded as the page's answer (and the page's
+// own answer then dropped as a second one): a page that only sends notices awaits nothing.
+constexpr int kAwaitedMax = 32;
+std::mutex g_awaited_lock;
+int32_t g_awaited[kAwaitedMax];
+int g_awaited_count;
+
+// The core service answers a request under its code + 5000, but for these.
+struct answer_exception {
+    int32_t request;
+    int32_t answer;
+};
+constexpr answer_exception kAnswerExceptions[] = {
+    {3109, 8103},  // the playback of channel masks
+};
+
+void await_answer(int code)
+{
+    // The answer code as it comes on the wire: a 32-bit word that wraps.
+    auto answer = static_cast<int32_t>(static_cast<uint32_t>(code) + 5000u);
+    for (const answer_exception &e : kAnswerExceptions)
+        if (e.request == code)
+            answer = e.answer;
+    std::lock_guard<std::mutex> g(g_awaited_lock);
+    for (int i = 0; i < g_awaited_count; ++i)
+        if (g_awaited[i] == answer)
+            return;
+    if (g_awaited_count < kAwaitedMax)
+        g_awaited[g_awaited_count++] = answer;
+    else
+        CGI_LOG("request %d: too many awaited answers, its answer is not awaited", code);
+}
+
+bool awaited(int32_t answer_code)
+{
+    std::lock_guard<std::mutex> g(g_awaited_lock);
+    for (int i = 0; i < g_awaited_count; ++i)
+        if (g_awaited[i] == answer_code)
+            return true;
+    return false;
+}
+
+void forget_awaited()
+{
+    std::lock_guard<std::mutex> g(g_awaited_lock);
+    g_awaited_count = 0;
+}
+
 void dispatch(int a, const sock_msg_head *head, const void *payload)
 {
     ipc_callback cb = g_dispatcher.load(std::memory_order_acquire);
-    if (!cb)
+    if (!cb || !head)
         return;
+    if (!awaited(static_cast<int32_t>(head->code))) {
+        CGI_LOG("answer %d dropped: no request of this page awaits it", static_cast<int>(head->code));
+        return;
+    }
     ++t_in_dispatcher;
     cb(a, head, payload);
     --t_in_dispatcher;
@@ -69,6 +124,9 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
         return -1;
     }
     g_dispatcher.store(cb, std::memory_order_release);
+    // Awaited before it is sent, so that a quick answer finds it.
+    if (nowait != 1)
+        await_answer(code);
     g_ops.sock_init(dispatch, 0, 3, qvpath::kCoreSocket);
 
     int sent = -1;
@@ -106,7 +164,10 @@ int cgi_stop_ipc(void)
     if (handler)
         g_closing.store(true, std::memory_order_release);
     g_ops.sock_uninit();
-    if (handler)
+    if (handler) {
+        // No answer comes any more: what the next request awaits starts afresh.
+        forget_awaited();
         g_closing.store(false, std::memory_order_release);
+    }
     return 0;
 }

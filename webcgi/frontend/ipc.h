@@ -19,7 +19,10 @@ extern std::atomic<int> g_callback_done;
 // times. The flag is cleared first. Returns -1 for a null cb (flag untouched), or a length
 // that is negative or over the library's frame limit, or a null payload (nothing sent);
 // else 0, and the outcome is in the flag. No wait follows when nothing could be sent, nor
-// when a decoder (on the library's thread) asks for one.
+// when a decoder (on the library's thread) asks for one. A waited request's answer code
+// (code + 5000, or the core service's own code for the few it answers otherwise) is awaited
+// until the handler closes the client; an answer under a code that no waited request of the
+// page awaits is dropped before any decoder sees it.
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait);
 // Closes the client; after it returns no decoder runs, and a decoder running meanwhile
 // gives up a send that fails instead of retrying. Called after every cgi_start_ipc.

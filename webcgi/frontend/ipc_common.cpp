@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/text.h"
+
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/ipc.h"
@@ -20,9 +22,11 @@ int on_cgi_common_text_cb(int, int status, const char *data)
 {
     // 255 characters at most, the rest cut.
     char text[256];
-    int n = std::snprintf(text, sizeof text, status < 0 ? "CGI ERROR status:[%d]" : "CGI OK status:[%d]", status);
-    if (data && n >= 0 && static_cast<size_t>(n) < sizeof text)
-        std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ", data:[%s]", data);
+    const char *word = status < 0 ? "CGI ERROR" : "CGI OK";
+    if (data)
+        qv_format(text, sizeof text, "%s status:[%d], data:[%s]", word, status, data);
+    else
+        qv_format(text, sizeof text, "%s status:[%d]", word, status);
     int ret = cgi_writeback_webserver(CGI_ANSWER_TEXT, text);
     cgi_callback_done(1);
     return ret;

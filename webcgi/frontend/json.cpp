@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/text.h"
+
 size_t qv_json_array_len(json_object *arr)
 {
     if (!arr || !json_object_is_type(arr, json_type_array))
@@ -31,11 +33,23 @@ json_object *qv_json_get(json_object *obj, const char *key)
 
 int qv_json_get_int(json_object *obj, const char *key) { return json_object_get_int(qv_json_get(obj, key)); }
 
-const char *qv_json_get_string(json_object *obj, const char *key)
+bool qv_json_is_text(json_object *v)
 {
-    const char *s = json_object_get_string(qv_json_get(obj, key));
+    if (!v || !json_object_is_type(v, json_type_string))
+        return false;
+    const char *s = json_object_get_string(v);
+    return s && std::strlen(s) == static_cast<size_t>(json_object_get_string_len(v));
+}
+
+const char *qv_json_text(json_object *v)
+{
+    if (!v || (json_object_is_type(v, json_type_string) && !qv_json_is_text(v)))
+        return "";
+    const char *s = json_object_get_string(v);
     return s ? s : "";
 }
+
+const char *qv_json_get_string(json_object *obj, const char *key) { return qv_json_text(qv_json_get(obj, key)); }
 
 json_object *get_request_tokener_json_object(const char *text)
 {
@@ -64,12 +78,8 @@ int on_cgi_get_string_from_json(json_object *obj, const char *key, char *buf, in
     json_object *v;
     if (!buf || size <= 0 || !key_present(obj, key, &v))
         return -1;
-    const char *s = json_object_get_string(v);
-    size_t n = s ? std::strlen(s) : 0;
-    if (n > static_cast<size_t>(size - 1))
-        n = static_cast<size_t>(size - 1);
-    if (n)
-        std::memcpy(buf, s, n);
-    buf[n] = '\0';
+    if (json_object_is_type(v, json_type_string) && !qv_json_is_text(v))
+        return -1;
+    qv_copy_text(buf, static_cast<size_t>(size), qv_json_text(v));
     return 0;
 }

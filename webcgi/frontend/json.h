@@ -24,6 +24,14 @@ int qv_json_get_int(json_object *obj, const char *key);
 // Text value of key, "" when absent.
 const char *qv_json_get_string(json_object *obj, const char *key);
 
+// A JSON string that holds no NUL. A C text would end at an embedded NUL and silently be
+// another value (or an empty one), so every text reader of the kit takes only these: the
+// checks refuse any other string as they refuse a wrong type, the plain readers give "".
+bool qv_json_is_text(json_object *v);
+// The C text of a value as json-c gives it (a number reads as its digits); "" for null and
+// for a string with an embedded NUL.
+const char *qv_json_text(json_object *v);
+
 // JSON readers of the front end.
 json_object *get_request_tokener_json_object(const char *text);
 int on_cgi_get_value_by_json(const char *text, const char *key, int *out);

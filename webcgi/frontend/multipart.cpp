@@ -419,15 +419,8 @@ int cgiFormFileName(const char *name, char *out, int size)
         return cgiFormNotFound;
     }
     int cut = 0;
-    if (out && size > 0) {
-        size_t n = std::strlen(e->file_name);
-        if (n > static_cast<size_t>(size - 1)) {
-            n = static_cast<size_t>(size - 1);
-            cut = 1;
-        }
-        std::memcpy(out, e->file_name, n);
-        out[n] = '\0';
-    }
+    if (out && size > 0)
+        cut = qv_copy_text_len(out, static_cast<size_t>(size), e->file_name, std::strlen(e->file_name));
     if (!e->file_name[0])
         return cgiFormNoFileName;
     return cut ? cgiFormTruncated : cgiFormSuccess;

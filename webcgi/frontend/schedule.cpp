@@ -8,12 +8,8 @@
 namespace {
 
 // Text of element i of arr as json-c gives it (a number reads as its digits); "" when
-// there is no such element.
-const char *element_text(json_object *arr, size_t i)
-{
-    const char *s = json_object_get_string(qv_json_array_get(arr, i));
-    return s ? s : "";
-}
+// there is no such element or it holds a NUL.
+const char *element_text(json_object *arr, size_t i) { return qv_json_text(qv_json_array_get(arr, i)); }
 
 int element_int(json_object *arr, size_t i)
 {

@@ -34,11 +34,7 @@ int cgiGetQueryParam(const char *text, const char *key, char *out, int size)
     if (!p)
         return -1;
     p += std::strlen(key);
-    size_t n = std::strcspn(p, "&");
-    if (n > static_cast<size_t>(size - 1))
-        n = static_cast<size_t>(size - 1);
-    std::memcpy(out, p, n);
-    out[n] = '\0';
+    qv_copy_text_len(out, static_cast<size_t>(size), p, std::strcspn(p, "&"));
     return 0;
 }
 
