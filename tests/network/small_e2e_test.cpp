@@ -94,6 +94,22 @@ TEST_F(Small, MulticastAndRouteFailuresAnswerJsonError)
     EXPECT_EQ(requests(REQ_DEFAULT_ROUTE_SET).size(), 1u);
 }
 
+// A body that is JSON but no object is answered as an unparsable one and changes nothing;
+// these pages wait for the core, so only the requests show what they would have sent.
+TEST_F(Small, BareValuesAreRefusedLikeAnUnparsableBody)
+{
+    std::string before = database_dump();
+    for (const char *path : {"/7034", "/7096", "/7061", "/7080"}) {
+        std::string unparsable = post(path, "{").body;
+        for (const char *b : {"[]", "1", "\"x\""}) {
+            SCOPED_TRACE(std::string(path) + " " + b);
+            EXPECT_EQ(post(path, b).body, unparsable);
+        }
+    }
+    EXPECT_EQ(database_dump(), before);
+    EXPECT_TRUE(requests().empty());
+}
+
 TEST_F(Small, DefaultRouteStoresAndSends)
 {
     network_info n{};
@@ -151,7 +167,8 @@ TEST_F(Small, SnmpRefusalsChangeNothing)
         expect_text(post("/7091", snmp_body(c)), "POE_Port_Error");
     }
     for (const char *c : {R"(, "port": 0)", R"(, "port": 70000)", R"(, "v3_enable": "1")",
-                          R"(, "read_security_name": "a\tb")"}) {
+                          R"(, "read_security_name": "a\tb")", R"(, "read_security_name": "a\u0000b")",
+                          R"(, "read_auth_password": "p\u0000")"}) {
         SCOPED_TRACE(c);
         expect_silent(post("/7091", snmp_body(c)));
     }

@@ -130,6 +130,20 @@ TEST_F(Schedules, ScheduleSetWritesListedChannelsWithTheirMode)
     EXPECT_EQ(log[0].chnid, 6) << "the last entry + 1";
 }
 
+// A period time holding a NUL reads as empty, like one that is no text, never as its part
+// before the NUL.
+TEST_F(Schedules, ScheduleSetTimeHoldingANulReadsAsEmpty)
+{
+    expect_text(post("/6041", R"({"cnt": 1, "chnid": [4], "schedule": [{"plans": [["03:00\u0000x", "\u000004:00", 1],
+        [{}, "05:00", 1]]}]})"), "OK");
+    const day_schedule &d = schedule(4).week.schedule_day[0];
+    EXPECT_STREQ(d.schedule_item[0].start_time, "");
+    EXPECT_STREQ(d.schedule_item[0].end_time, "");
+    EXPECT_EQ(d.schedule_item[0].action_type, 1);
+    EXPECT_STREQ(d.schedule_item[1].start_time, "");
+    EXPECT_STREQ(d.schedule_item[1].end_time, "05:00");
+}
+
 TEST_F(Schedules, ScheduleSetCountBeyondTheListNamesNoChannel)
 {
     expect_text(post("/6041", R"({"cnt": 2, "chnid": [4], "recordplanmode": 1, "schedule": [{"wholedayEnable": 1}]})"),

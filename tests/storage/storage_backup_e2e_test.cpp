@@ -182,7 +182,7 @@ TEST_F(Backup, StorageGroupsRequestsAsATable)
 
 TEST_F(Backup, StorageGroupsSendAtMostSixteenAndCutTheMask)
 {
-    std::string arr = "[\"" + std::string(80, '7') + "\", 5";
+    std::string arr = "[\"" + std::string(80, '7') + "\", 5, \"1\\u0000,2\"";
     for (int i = 0; i < 20; i++)
         arr += ", \"1\"";
     expect_text(post("/6210", R"({"group_enable": 1, "channel": )" + arr + "]}"), "OK");
@@ -193,6 +193,8 @@ TEST_F(Backup, StorageGroupsSendAtMostSixteenAndCutTheMask)
     EXPECT_EQ(std::string(g.chnMask), std::string(64, '7'));
     ASSERT_TRUE(payload_as(groups[1], &g));
     EXPECT_STREQ(g.chnMask, "") << "an entry that is not a text";
+    ASSERT_TRUE(payload_as(groups[2], &g));
+    EXPECT_STREQ(g.chnMask, "") << "a text holding a NUL is none";
     ASSERT_TRUE(payload_as(groups[15], &g));
     EXPECT_EQ(g.id, 15);
     for (const char *c : {"", "{", R"({"group_enable": "1"})"}) {

@@ -231,6 +231,51 @@ TEST_F(Nas, EditRefusalsAndSilence)
     EXPECT_TRUE(logs().empty());
 }
 
+// A body that is JSON but no object is answered as an unparsable one and sends nothing;
+// these pages wait for the core, so only the requests show what they would have sent.
+TEST_F(Nas, BareValuesAreRefusedLikeAnUnparsableBody)
+{
+    std::string before = database_dump();
+    for (const char *path : {"/6106", "/6200", "/6201"}) {
+        std::string unparsable = post(path, "{").body;
+        for (const char *b : {"[]", "1", "\"x\""}) {
+            SCOPED_TRACE(std::string(path) + " " + b);
+            EXPECT_EQ(post(path, b).body, unparsable);
+        }
+    }
+    EXPECT_EQ(database_dump(), before);
+    EXPECT_TRUE(requests().empty());
+}
+
+// A text holding a NUL reads as a value of the wrong type: empty, or the stored password
+// kept; never its part before the NUL.
+TEST_F(Nas, ATextHoldingANulReadsLikeAWrongType)
+{
+    put(nas_row(7, QV_DISK_TYPE_NFS, "old", "stored"));
+    answer(REQ_NAS_ADD, word(0));
+    answer(REQ_NAS_EDIT, word(0));
+    struct {
+        const char *path;
+        const char *body;
+        int port;
+        const char *address, *directory, *password;
+    } cases[] = {
+        {"/6201", R"({"num": 1, "port": [5], "address": ["10.0.0.5\u0000x"], "directory": ["/d\u0000"],
+            "password": ["p\u0000w"]})", 5, "", "", ""},
+        {"/6203", R"({"port": 7, "type": 3, "address": "10.0.0.7\u0000x", "directory": "/r\u0000",
+            "password": "n\u0000w"})", 7, "", "", "stored"},
+        {"/6203", R"({"port": 7, "type": 3, "address": "10.0.0.7", "password": {}})", 7, "10.0.0.7", "", "stored"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        expect_json(post(c.path, c.body), R"({"status": 0, "res": 0})");
+        disk_info r = disk(c.port);
+        EXPECT_STREQ(r.address, c.address);
+        EXPECT_STREQ(r.directory, c.directory);
+        EXPECT_STREQ(r.password, c.password);
+    }
+}
+
 TEST_F(Nas, SearchListsSharesAndSendsTheServer)
 {
     nas_search_result res;

@@ -64,7 +64,13 @@ TEST_F(Lang, LanguageListChecksAndReplace)
 {
     const std::string list_path = real("/opt/app/www/webfile/json/languages.json");
     put_file("/opt/app/www/webfile/json/languages.json", "old\n");
+    // A value holding a NUL would be read back cut from the stored list.
+    auto with_nul = [](const std::string &text) {
+        std::string s = lang_list(19);
+        return s.replace(s.find(text), text.size(), text.substr(0, 2) + "\\u0000" + text.substr(2));
+    };
     for (const std::string &bad : {lang_list(18), lang_list(19, "\"note\":1,"), lang_list(19, "", "0"),
+                                   with_nul("\"en\""), with_nul("\"l7\""),
                                    std::string("{\"defaultLan\":\"\",\"list\":[]}"), std::string("nope")}) {
         SCOPED_TRACE(bad.substr(0, 60));
         expect_silent(post("/1001", bad));

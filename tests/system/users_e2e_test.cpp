@@ -144,6 +144,7 @@ TEST_F(Users, ModifyAndDeleteRefuseWithoutAnswer)
         R"({"id":9,"name":"x"})",    // a free row is not revived
         R"({"id":4,"password":"abc"})", R"({"id":4,"type":7})", R"({"id":4,"name":""})",
         R"({"id":0,"type":1})",      // the last administrator stays one
+        R"({"id":4,"remoteliveview":"1\u00001"})",
         "{",
     };
     for (const char *b : modify)

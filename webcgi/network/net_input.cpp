@@ -112,7 +112,7 @@ void net_request::text_into(const char *key, char *field, size_t size, net_text 
             qv_copy_text(field, size, "");
         return;
     }
-    if (!json_object_is_type(v, json_type_string)) {
+    if (!qv_json_is_text(v)) {
         bad_ = true;
         return;
     }

@@ -172,7 +172,7 @@ void config_ssl_environment(void)
 
 void on_create_https_cert(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     ssl_params p;

@@ -162,7 +162,7 @@ void on_get_network_info(char *data)
 
 void on_set_network_info(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     network_info row;

@@ -152,7 +152,7 @@ void on_p2p_status_info_cb(int count, const void *payload)
 
 void on_set_p2p_info(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t enable = 0, region = 0;

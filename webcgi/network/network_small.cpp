@@ -117,7 +117,7 @@ void on_cgi_get_multicast(char *)
 
 void on_cgi_set_multicast(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     multicast_info row;
     std::memset(&row, 0, sizeof row);
     if (!req || read_multicast(qvpath::kDatabase, &row) != 0) {
@@ -143,7 +143,7 @@ void on_cgi_set_multicast_cb(int count, const void *payload)
 
 void on_cgi_set_default_route(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     network_info row;
     std::memset(&row, 0, sizeof row);
     if (!req || read_network(qvpath::kDatabase, &row) != 0) {
@@ -208,7 +208,7 @@ void on_get_snmp_info(char *)
 
 void on_set_snmp_info(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     snmp_info row;

@@ -39,7 +39,7 @@ int sid_list_from_json(json_object *req, const char *key, playback_sid_list *lis
 // A list control whose one request carries the list.
 void run_sid_list_control(char *data, const char *key, int code)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     playback_sid_list list;
     if (!req || sid_list_from_json(req.get(), key, &list) != 0)
         return;
@@ -117,7 +117,7 @@ void on_get_play_time_cb(int count, const void *payload)
 
 void on_stop_playback(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     playback_sid_list list;
     int32_t close = 0;
     if (!req || sid_list_from_json(req.get(), "sid", &list) != 0 || cgi_json_opt_int(req.get(), "close", &close) != 0)
@@ -172,7 +172,7 @@ void on_fastforward_playback(char *data)
 
 void on_step_playback_batch(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     playback_sid_list list;
@@ -219,7 +219,7 @@ void on_slowforward_playback(char *data)
 
 void on_set_speed_playback(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     playback_speed_req rec;
     if (!req || speed_req_from_json(req.get(), "sid", &rec) != 0)
         return;

@@ -47,7 +47,7 @@ int optional_int(json_object *v, int32_t *out)
 // A text element of a period; anything but a JSON text reads as empty.
 void copy_period_text(char (&field)[32], json_object *v)
 {
-    qv_copy_text(field, json_object_is_type(v, json_type_string) ? json_object_get_string(v) : "");
+    qv_copy_text(field, qv_json_is_text(v) ? json_object_get_string(v) : "");
 }
 
 // The schedule of a SET: 8 days of up to 48 periods [start, end, action type]. Missing

@@ -162,7 +162,7 @@ void on_get_record_mode_info(char *)
 
 void on_set_record_mode_info(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     record_param rows[RECORD_MAX_CHANNELS];

@@ -180,7 +180,7 @@ void on_set_storage_group_info(char *data)
         group_info g;
         std::memcpy(&g, &rows[i], sizeof g);
         json_object *text = qv_json_array_get(arr, i);
-        qv_copy_text(g.chnMask, text && json_object_is_type(text, json_type_string) ? json_object_get_string(text) : "");
+        qv_copy_text(g.chnMask, qv_json_is_text(text) ? json_object_get_string(text) : "");
         cgi_core_notify(on_storage_ipc_callback, REQ_STORAGE_GROUP_SET, &g, static_cast<int>(sizeof g));
     }
     cgi_core_notify(on_storage_ipc_callback, REQ_STORAGE_GROUPS_CHANGED, nullptr, 0);

@@ -61,7 +61,7 @@ int nas_int(json_object *value, int32_t *out)
 template <size_t N>
 void nas_text(json_object *value, char (&field)[N])
 {
-    qv_copy_text(field, value && json_object_is_type(value, json_type_string) ? json_object_get_string(value) : "");
+    qv_copy_text(field, qv_json_is_text(value) ? json_object_get_string(value) : "");
 }
 
 // A user name or password: cut to 32 characters, then percent-decoded.
@@ -137,7 +137,7 @@ int storage_key_int(json_object *obj, const char *key, int32_t *out)
 
 void on_add_disk_nas(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     json_object *o = req.get();
@@ -186,7 +186,7 @@ void on_add_disk_nas(char *data)
 
 void on_del_disk_nas(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t num;
@@ -241,7 +241,7 @@ void on_update_disk_nas(char *data)
     nas_credential(qv_json_get(o, "userName"), row.userName);
     // An absent or empty password keeps the stored one: the page never sees it.
     json_object *password = qv_json_get(o, "password");
-    if (password && json_object_is_type(password, json_type_string) && *json_object_get_string(password))
+    if (qv_json_is_text(password) && *json_object_get_string(password))
         nas_credential(password, row.password);
     else
         std::memcpy(row.password, stored.password, sizeof row.password);
@@ -291,7 +291,7 @@ void on_get_smart_attr(char *data)
 
 void on_remove_disk(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t port, type;

@@ -72,7 +72,7 @@ void on_remove_raid(char *data)
 
 void on_set_hot_space(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     // Missing keys read as 0; a value that is not an integer is refused.

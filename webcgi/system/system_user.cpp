@@ -39,11 +39,11 @@ const ChannelText kChannelTexts[] = {
 
 char *channel_text(user_info *row, const ChannelText &t) { return reinterpret_cast<char *>(row) + t.offset; }
 
-// A present key must hold a text; an absent one passes.
+// A present key must hold a text (one holding a NUL is none); an absent one passes.
 bool text_or_absent(json_object *obj, const char *key)
 {
     json_object *v = qv_json_get(obj, key);
-    return !v || json_object_is_type(v, json_type_string);
+    return !v || qv_json_is_text(v);
 }
 
 // The user fields a request may set, all checked before any is taken: a present right must

@@ -45,6 +45,7 @@ TEST_F(Settings, GeneralRefusals)
     std::string before = database_dump();
     for (const std::string &b : {general(55), general(110), general(-10), general(50, 3, R"(, "hostname": "a b")"),
                                  general(50, 3, R"(, "streamInfo": "1")"), std::string("{}"), std::string("x"),
+                                 general(50, 3, R"(, "hostname": "nvr\u0000x")"),
                                  // a host name over its 127 characters would be stored cut
                                  general(50, 3, R"(, "hostname": ")" + std::string(128, 'h') + "\"")}) {
         SCOPED_TRACE(b);

@@ -99,7 +99,7 @@ int check_language_list(const char *text)
         return 0;
     json_object *def = qv_json_get(obj.get(), "defaultLan");
     json_object *list = qv_json_get(obj.get(), "list");
-    if (!def || !json_object_is_type(def, json_type_string) || json_object_get_string_len(def) == 0 || !list ||
+    if (!qv_json_is_text(def) || json_object_get_string_len(def) == 0 || !list ||
         !json_object_is_type(list, json_type_array) || qv_json_array_len(list) < 1)
         return 0;
     for (size_t i = 0; i < qv_json_array_len(list); i++) {
@@ -108,7 +108,7 @@ int check_language_list(const char *text)
             return 0;
         for (const char *key : {"value", "name"}) {
             json_object *v = qv_json_get(e, key);
-            if (!v || !json_object_is_type(v, json_type_string) || json_object_get_string_len(v) == 0)
+            if (!qv_json_is_text(v) || json_object_get_string_len(v) == 0)
                 return 0;
         }
         json_object *d = qv_json_get(e, "isDefault");

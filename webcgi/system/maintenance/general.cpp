@@ -128,7 +128,7 @@ int check_general_info(json_object *obj)
         return -1;
     // The name must fit its field: a cut one would be another name.
     json_object *host = qv_json_get(obj, "hostname");
-    if (!json_object_is_type(host, json_type_string) || !maint_host_name_ok(json_object_get_string(host)) ||
+    if (!qv_json_is_text(host) || !maint_host_name_ok(json_object_get_string(host)) ||
         json_object_get_string_len(host) >= static_cast<int>(sizeof network_info::hostName))
         return -1;
     // Optional keys: absent reads as 0, present must be an integer.

@@ -108,7 +108,7 @@ void on_get_restart_state(char *)
 
 void on_restore_device(char *data)
 {
-    JsonPtr obj = cgi_web_json(data);
+    JsonPtr obj = cgi_web_object(data);
     factory_restore_req req{};
     if (!obj || cgi_json_opt_int(obj.get(), "keepIp", &req.keep_ip) ||
         cgi_json_opt_int(obj.get(), "keepUser", &req.keep_user))

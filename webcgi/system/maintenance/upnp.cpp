@@ -33,7 +33,7 @@ void on_get_upnp_port_info(char *)
 
 void on_set_upnp_port_info(char *data)
 {
-    JsonPtr obj = cgi_web_json(data);
+    JsonPtr obj = cgi_web_object(data);
     if (!obj)
         return;
     upnp_info u{};
@@ -80,7 +80,7 @@ void on_get_auto_reboot(char *)
 
 void on_set_auto_reboot(char *data)
 {
-    JsonPtr obj = cgi_web_json(data);
+    JsonPtr obj = cgi_web_object(data);
     if (!obj)
         return;
     autoreboot_info r{};
