@@ -109,6 +109,44 @@ TEST_F(Alarm, RecorderInputSmallEdits)
     EXPECT_STREQ(in_row(0).name, "Zero");
 }
 
+// A text holding a NUL would be stored cut ("a" of "a\u0000b"): it is no text, so each
+// reader treats it as it treats a wrong type, and the stored texts stay.
+TEST_F(Alarm, RecorderInputTextsWithANulAreNoTexts)
+{
+    alarm_in_info row = in_row(2);
+    std::strcpy(row.name, "Gate");
+    std::strcpy(row.triChannels, "11");
+    row.tri_mask = 3;
+    std::strcpy(row.triSnapshot, "01");
+    ASSERT_EQ(write_alarm_in(kDb, &row), 0);
+
+    struct {
+        const char *path;
+        const char *body;
+        const char *answer;  // null: no answer
+    } cases[] = {
+        {"/6027", R"({"alarmId": 2, "name": "a\u0000b"})", "OK"},
+        {"/6027", R"({"alarmId": 2, "dialog": {"triSnapshot": "a\u0000b"}})", "OK"},
+        {"/6027", R"({"alarmId": 2, "dialog": {"triChannels": "1\u00001"}})", "OK"},
+        {"/6063", R"({"alarm": {"camId": 2, "type": 0, "enable": 0, "name": "a\u0000b"}})", "OK"},
+        {"/6062", R"({"alarm": {"id": 2, "enable": 0, "type": 0, "triChannels": "1\u00001", "triAlarms": 0,
+            "interval": 0}})", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.body);
+        CgiAnswer a = post(c.path, c.body);
+        if (c.answer)
+            expect_text(a, c.answer);
+        else
+            expect_silent(a);
+        alarm_in_info after = in_row(2);
+        EXPECT_STREQ(after.name, "Gate");
+        EXPECT_STREQ(after.triChannels, "11");
+        EXPECT_EQ(after.tri_mask, 3u);
+        EXPECT_STREQ(after.triSnapshot, "01");
+    }
+}
+
 TEST_F(Alarm, RecorderInputCopyTargets)
 {
     struct {

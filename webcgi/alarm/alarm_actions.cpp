@@ -73,8 +73,8 @@ int save_nvr_own_fields(nvr_input_edit &e)
         return -1;
     bool changed = get_int(e.req, "alarmType", INT32_MIN, INT32_MAX, &row.type) == 0;
     json_object *name = qv_json_get(e.req, "name");
-    if (json_object_is_type(name, json_type_string)) {
-        qv_copy_text(row.name, json_object_get_string(name));
+    if (qv_json_is_text(name)) {
+        qv_copy_text(row.name, qv_json_text(name));
         changed = true;
     }
     if (e.id == 0) {
@@ -109,8 +109,8 @@ int save_nvr_extras(nvr_input_edit &e)
         changed = true;
     }
     json_object *snap = qv_json_get(e.dialog, "triSnapshot");
-    if (json_object_is_type(snap, json_type_string)) {
-        qv_copy_text(row.triSnapshot, json_object_get_string(snap));
+    if (qv_json_is_text(snap)) {
+        qv_copy_text(row.triSnapshot, qv_json_text(snap));
         changed = true;
     }
     row.id = e.id;
@@ -220,13 +220,13 @@ int edit_camera_inputs(void *ctx)
     json_object *alarms = qv_json_get(e.req, "alarm");
     for (size_t i = 0, n = bounded(e.alarm_cnt, QVDB_CHN_ALARM_INPUTS, alarms); i < n; i++) {
         json_object *name = qv_json_get(qv_json_array_get(alarms, i), "alarmName");
-        if (!json_object_is_type(name, json_type_string))
+        if (!qv_json_is_text(name))
             continue;  // an element without a name keeps the stored one
         alarm_chn_in_name row;
         std::memset(&row, 0, sizeof row);
         row.chnid = e.chnid;
         row.alarm_id = static_cast<int32_t>(i);
-        qv_copy_text(row.name, json_object_get_string(name));
+        qv_copy_text(row.name, qv_json_text(name));
         if (write_alarm_chnIn_event_name(kDb, &row) != 0)
             return -1;
     }
@@ -255,7 +255,7 @@ void on_get_nvr_alarm_input(char *data)
 
 void on_set_nvr_alarm_input(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     nvr_input_edit e{req.get(), nullptr, 0, 0};
     if (!req || get_int(req.get(), "alarmId", 0, QVDB_ALARM_INPUTS - 1, &e.id) < 0 ||
         !ints_or_absent(req.get(), {"alarmType", "linkageAction", "disarmActionMask", "copyCnt"})) {

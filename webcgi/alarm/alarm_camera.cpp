@@ -56,8 +56,8 @@ int edit_camera_outputs(void *ctx)
         row.delayTime = qv_json_get_int(el, "delayTime");
         // An element without a name keeps the stored one.
         json_object *name = qv_json_get(el, "alarmName");
-        if (json_object_is_type(name, json_type_string))
-            qv_copy_text(row.name, json_object_get_string(name));
+        if (qv_json_is_text(name))
+            qv_copy_text(row.name, qv_json_text(name));
         if (write_alarm_chnOut_event_name(kDb, &row) != 0)
             return -1;
         if (!e.copy_mask)

@@ -57,7 +57,7 @@ int check_alarm_input_info(json_object *alarm)
     if (!alarm || !json_object_is_type(alarm, json_type_object) || cgi_check_keys(alarm, kRules) != 0)
         return -1;
     // The trigger channels are a channel text: anything else would be read as one.
-    return json_object_is_type(qv_json_get(alarm, "triChannels"), json_type_string) ? 0 : -1;
+    return qv_json_is_text(qv_json_get(alarm, "triChannels")) ? 0 : -1;
 }
 
 namespace alarm_page {

@@ -74,9 +74,9 @@ template <size_t N>
 bool take_text(json_object *obj, const char *key, char (&field)[N])
 {
     json_object *v = qv_json_get(obj, key);
-    if (!v || !json_object_is_type(v, json_type_string))
+    if (!qv_json_is_text(v))
         return false;
-    qv_copy_text(field, json_object_get_string(v));
+    qv_copy_text(field, qv_json_text(v));
     return true;
 }
 
@@ -153,10 +153,10 @@ void input_schedule(json_object *days, week_schedule *ws)
             json_object *range = qv_json_array_get(day, p);
             schedule_plan &plan = ws->schedule_day[d].schedule_item[p];
             json_object *start = qv_json_array_get(range, 0), *end = qv_json_array_get(range, 1);
-            if (json_object_is_type(start, json_type_string))
-                qv_copy_text(plan.start_time, json_object_get_string(start));
-            if (json_object_is_type(end, json_type_string))
-                qv_copy_text(plan.end_time, json_object_get_string(end));
+            if (qv_json_is_text(start))
+                qv_copy_text(plan.start_time, qv_json_text(start));
+            if (qv_json_is_text(end))
+                qv_copy_text(plan.end_time, qv_json_text(end));
             plan.action_type = 6;
         }
     }
@@ -270,7 +270,7 @@ void on_set_alarm_output(char *data)
 
 void on_set_alarm_output_state(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     alarm_output_state st;
     std::memset(&st, 0, sizeof st);
     if (!req || get_int(req.get(), "id", INT32_MIN, INT32_MAX, &st.id) < 0 ||

@@ -113,7 +113,7 @@ int dialog_int(json_object *dialog, const char *key, int32_t *out)
 const char *dialog_text(json_object *dialog, const char *key)
 {
     json_object *v = qv_json_get(dialog, key);
-    return v && json_object_is_type(v, json_type_string) ? json_object_get_string(v) : nullptr;
+    return qv_json_is_text(v) ? qv_json_text(v) : nullptr;
 }
 
 // The large blocks of the converters live on the heap, not on the CGI's stack.

@@ -391,7 +391,7 @@ void on_set_move_others(char *data)
 
 void on_set_move_action(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req || action_channel(req.get(), "chnid") < 0) {
         cgi_error_to_webserver(CGI_ANSWER_JSON);
         return;

@@ -83,7 +83,7 @@ int fill_record(json_object *req, ipc_regional_pcnt *rec)
             if (cgi_json_opt_int(req, kObjKeys[b][i], &(b ? rec->max_obj : rec->min_obj)[i]) != 0)
                 return -1;
     json_object *copy = qv_json_get(req, "copyChn");
-    if (copy && !json_object_is_type(copy, json_type_string))
+    if (copy && !qv_json_is_text(copy))
         return -1;
     qv_copy_text(rec->copy_chn, qv_json_get_string(req, "copyChn"));
     json_object *regions = qv_json_get(req, "regional");

@@ -115,7 +115,7 @@ void on_set_smart_event_schedule(char *data)
         cgi_error_to_webserver(CGI_ANSWER_TEXT);
         return;
     }
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t chn = 0, kind = 0;
@@ -137,7 +137,7 @@ void on_set_smart_event_schedule(char *data)
 
 void on_set_vca_allrtm_others(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t chn = 0, type = 0, kind = 0;
@@ -160,7 +160,7 @@ void on_set_vca_allrtm_others(char *data)
         row.triAlarms = alarms;
     } else if (type == 1) {
         json_object *text = qv_json_get(req.get(), "triChannels");
-        if (text && !json_object_is_type(text, json_type_string)) {
+        if (text && !qv_json_is_text(text)) {
             cgi_writeback_webserver(CGI_ANSWER_TEXT, "ERROT");
             return;
         }

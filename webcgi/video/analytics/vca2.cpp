@@ -52,8 +52,8 @@ void read_position(json_object *obj, int w, int h, int32_t *x1, int32_t *y1, int
 {
     int p[4] = {0, 0, 0, 0};
     json_object *v = qv_json_get(obj, "position");
-    if (v && json_object_is_type(v, json_type_string))
-        get_line_position_by_string(w, h, json_object_get_string(v), p);
+    if (qv_json_is_text(v))
+        get_line_position_by_string(w, h, qv_json_text(v), p);
     int32_t *dst[4] = {x1, y1, x2, y2};
     for (int i = 0; i < 4; i++)
         *dst[i] = p[i] < 1 ? 1 : p[i];
@@ -74,9 +74,9 @@ int copy_chn_text(json_object *req, chn_mask_text &out)
     json_object *v = qv_json_get(req, "copyChn");
     if (!v)
         return 0;
-    if (!json_object_is_type(v, json_type_string))
+    if (!qv_json_is_text(v))
         return -1;
-    qv_copy_text(out, json_object_get_string(v));
+    qv_copy_text(out, qv_json_text(v));
     return 0;
 }
 

@@ -36,11 +36,11 @@ struct vca_in {
     {
         if (!v || json_object_is_type(v, json_type_null))
             return "";
-        if (!json_object_is_type(v, json_type_string)) {
+        if (!qv_json_is_text(v)) {
             bad = true;
             return "";
         }
-        return json_object_get_string(v);
+        return qv_json_text(v);
     }
     template <size_t N>
     void text(json_object *obj, const char *key, char (&field)[N])

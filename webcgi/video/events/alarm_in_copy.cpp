@@ -105,7 +105,7 @@ template <size_t N>
 int opt_text(json_object *req, const char *key, char (&out)[N])
 {
     json_object *v = qv_json_get(req, key);
-    if (v && !json_object_is_type(v, json_type_string))
+    if (v && !qv_json_is_text(v))
         return -1;
     cgi_web_get_text(req, key, out);
     return 0;
@@ -115,7 +115,7 @@ int opt_text(json_object *req, const char *key, char (&out)[N])
 void set_schedule_copy(char *data, bool (*apply)(alarm_in_info *, const alarm_copy &),
                        int (*copy_sched)(const char *, const week_schedule *, uint64_t), const char *text_key)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     alarm_copy v;
@@ -152,7 +152,7 @@ void on_set_alarmin_email_sche(char *data) { set_schedule_copy(data, apply_email
 
 void on_set_alarm_others(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     const int cam = read_input(req.get());
@@ -184,7 +184,7 @@ void on_set_alarm_others(char *data)
 
 void on_set_alarmin_ptz_sche(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     const int cam = read_input(req.get());

@@ -27,10 +27,10 @@ void fill_schedule_by_json(json_object *obj, const char *key, week_schedule *s)
             schedule_plan &p = s->schedule_day[d].schedule_item[i];
             json_object *start = qv_json_array_get(plan, 0);
             json_object *end = qv_json_array_get(plan, 1);
-            if (json_object_is_type(start, json_type_string))
-                qv_copy_text(p.start_time, json_object_get_string(start));
-            if (json_object_is_type(end, json_type_string))
-                qv_copy_text(p.end_time, json_object_get_string(end));
+            if (qv_json_is_text(start))
+                qv_copy_text(p.start_time, qv_json_text(start));
+            if (qv_json_is_text(end))
+                qv_copy_text(p.end_time, qv_json_text(end));
             int32_t type = 0;
             if (cgi_json_int_in(qv_json_array_get(plan, 2), INT32_MIN, INT32_MAX, &type) == 0)
                 p.action_type = type;

@@ -26,9 +26,9 @@ const char *const kExceptionNames[QVDB_EXCEPTION_KINDS] = {
 int member_text(json_object *member, const char *key, char *out, size_t size)
 {
     json_object *v = qv_json_get(member, key);
-    if (v && !json_object_is_type(v, json_type_string))
+    if (v && !qv_json_is_text(v))
         return -1;
-    qv_copy_text(out, size, v ? json_object_get_string(v) : "");
+    qv_copy_text(out, size, v ? qv_json_text(v) : "");
     return 0;
 }
 

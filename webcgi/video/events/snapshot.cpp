@@ -62,7 +62,7 @@ void on_get_snapshot_schedule(char *data)
 
 void on_set_snapshot_schedule(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     event_list list;
     if (!req || read_event_list(req.get(), "chnid", "cnt", 63, &list) != 0) {
         answer_error();
@@ -108,7 +108,7 @@ void on_get_snapshot_setting_params(char *data)
 
 void on_set_snapshot_setting_params(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     snapshot_param p;
     std::memset(&p, 0, sizeof p);
     event_list list;

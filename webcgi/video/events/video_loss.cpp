@@ -58,7 +58,7 @@ int copy_write(void *ctx)
 
 void set_copy_page(char *data, const copy_page &page)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t enable = 0, interval = 0;
@@ -190,7 +190,7 @@ void on_set_videolost_email_sche(char *data)
 
 void on_set_videolost_others(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t tri_alarms = 0;
@@ -216,7 +216,7 @@ void on_set_videolost_others(char *data)
 
 void on_set_videoloss_ptz_sche(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    JsonPtr req = cgi_web_object(data);
     if (!req)
         return;
     int32_t cam = 0;

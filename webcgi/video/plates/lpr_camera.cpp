@@ -211,10 +211,10 @@ int anpr_settings_from_json(json_object *req, anpr_settings *out)
     json_object *region = qv_json_get(req, "region");
     for (size_t i = 0; i < ANPR_REGIONS && i < qv_json_array_len(region); i++) {
         json_object *el = qv_json_array_get(region, i);
-        if (el && !json_object_is_type(el, json_type_string))
+        if (el && !qv_json_is_text(el))
             return -1;
         if (el)
-            qv_copy_text(out->region[i], json_object_get_string(el));
+            qv_copy_text(out->region[i], qv_json_text(el));
     }
     if (records_from_json(qv_json_get(req, "roi"), kArea, out->roi, ANPR_AREAS) != 0)
         return -1;

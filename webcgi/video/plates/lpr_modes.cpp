@@ -12,10 +12,9 @@
 
 namespace {
 
-// A request naming a channel and a mode; the JSON error answered when it names none.
-JsonPtr mode_request(char *data, int *chn, int *mode)
+// A parsed request naming a channel and a mode; the JSON error answered when it names none.
+JsonPtr mode_request(JsonPtr req, int *chn, int *mode)
 {
-    JsonPtr req = cgi_web_json(data);
     *chn = req ? lpr_channel(req.get(), "chnid") : -1;
     json_object *m = qv_json_get(req.get(), "mode");
     int32_t v = 0;
@@ -40,7 +39,7 @@ const char *const kModeKeys[] = {
 void on_set_anpr_mode_params(char *data)
 {
     int chn, mode;
-    JsonPtr req = mode_request(data, &chn, &mode);
+    JsonPtr req = mode_request(cgi_web_object(data), &chn, &mode);
     if (!req)
         return;
     // The page gives "enable" beside the action object; it joins the object's row keys so
@@ -69,7 +68,7 @@ void on_set_anpr_mode_params(char *data)
 void on_get_anpr_mode_params(char *data)
 {
     int chn, mode;
-    if (!mode_request(data, &chn, &mode))
+    if (!mode_request(cgi_web_json(data), &chn, &mode))
         return;
     json_object *obj = json_object_new_object();
     cgi_put_int(obj, "chnid", chn);

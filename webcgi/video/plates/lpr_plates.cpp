@@ -44,7 +44,7 @@ json_object *element(const plate_batch &b, int i) { return qv_json_array_get(b.p
 template <size_t N>
 void element_text(json_object *el, char (&field)[N], bool url)
 {
-    const char *text = el && json_object_is_type(el, json_type_string) ? json_object_get_string(el) : "";
+    const char *text = qv_json_is_text(el) ? qv_json_text(el) : "";
     char cut[N];
     qv_copy_text(cut, text);
     if (url)
