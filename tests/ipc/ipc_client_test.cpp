@@ -333,6 +333,40 @@ TEST_F(IpcClient, OnlyAwaitedAnswersReachTheDecoder)
     cgi_stop_ipc();
 }
 
+// A request answered under another code than its own + 5000 is named by its answer row in a
+// registered module's table; the client awaits that code for it, and only while registered.
+TEST_F(IpcClient, AnswerRowNamesTheRequestItAnswers)
+{
+    static const cgi_answer kAnswers[] = {{8103, 4, nullptr, 0, 3109}};
+    static const WebResEntry kRes[] = {{"/answer", [](char *) {}, web_right::any_session}};
+    const cgi_module module = {"answered", kRes, 1, kAnswers, 1, count_answer};
+    struct Case {
+        bool registered;
+        int request;
+        int answer;
+        int reaches;
+    } cases[] = {
+        {true, 3109, 8103, 1},  {true, 3109, 8109, 0},  {true, 3103, 8103, 1},
+        {true, 1701, 6701, 1},  {false, 3109, 8109, 1}, {false, 3109, 8103, 0},
+    };
+    for (const Case &c : cases) {
+        if (c.registered) {
+            ASSERT_EQ(cgi_module_register(&module), 0);
+        }
+        mock = mock_socket{};
+        g_answers = 0;
+        static int s_answer;
+        s_answer = c.answer;
+        mock.on_poll = [](int) { deliver(s_answer, "", 0); };
+        EXPECT_EQ(cgi_start_ipc(count_answer, c.request, 0, nullptr, 0), 0);
+        cgi_stop_ipc();
+        EXPECT_EQ(g_answers, c.reaches) << c.request << " answered under " << c.answer;
+        if (c.registered) {
+            ASSERT_EQ(cgi_module_unregister(&module), 0);
+        }
+    }
+}
+
 TEST(IpcCommonDecoders, JsonStatus)
 {
     int32_t data[2] = {-7, 9};

@@ -39,22 +39,22 @@ std::mutex g_awaited_lock;
 int32_t g_awaited[kAwaitedMax];
 int g_awaited_count;
 
-// The core service answers a request under its code + 5000, but for these.
-struct answer_exception {
-    int32_t request;
-    int32_t answer;
-};
-constexpr answer_exception kAnswerExceptions[] = {
-    {3109, 8103},  // the playback of channel masks
-};
+// The code the core service answers a request under: code + 5000 (a 32-bit word that
+// wraps), unless a registered module's answer row names the request it answers.
+int32_t answer_code(int code)
+{
+    for (int i = 0; i < cgi_module_count(); ++i) {
+        const cgi_module *m = cgi_module_at(i);
+        for (int j = 0; j < m->answer_count; ++j)
+            if (m->answers[j].request != 0 && m->answers[j].request == code)
+                return m->answers[j].code;
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(code) + 5000u);
+}
 
 void await_answer(int code)
 {
-    // The answer code as it comes on the wire: a 32-bit word that wraps.
-    auto answer = static_cast<int32_t>(static_cast<uint32_t>(code) + 5000u);
-    for (const answer_exception &e : kAnswerExceptions)
-        if (e.request == code)
-            answer = e.answer;
+    int32_t answer = answer_code(code);
     std::lock_guard<std::mutex> g(g_awaited_lock);
     for (int i = 0; i < g_awaited_count; ++i)
         if (g_awaited[i] == answer)

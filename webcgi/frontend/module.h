@@ -21,6 +21,7 @@ struct cgi_answer {
     uint32_t record_size; // bytes of one record, CGI_BYTES for a byte count
     cgi_decoder decoder;  // null: the answer is dropped
     int32_t wait_rounds = 0; // 40 ms polls the handler waits for this answer; 0: the default 1000
+    int32_t request = 0;     // the request answered under code when it is not code - 5000; 0: none
 };
 
 struct cgi_module {
@@ -39,8 +40,8 @@ void cgi_module_dispatch(const cgi_module &m, const sock_msg_head *head, const v
 // The module's row of an answer code, or null.
 const cgi_answer *cgi_module_answer(const cgi_module &m, int32_t code);
 
-// Registers the module's resources and makes its answers' wait rounds known to the
-// request client; unregister undoes both.
+// Registers the module's resources and makes its answers' wait rounds and requests known to
+// the request client; unregister undoes both.
 int cgi_module_register(const cgi_module *m);
 int cgi_module_unregister(const cgi_module *m);
 

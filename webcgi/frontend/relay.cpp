@@ -44,7 +44,8 @@ int cgi_relay_payload(const cgi_relay &relay, char *data, void *buf, uint32_t si
     case relay_input::built: {
         if (!relay.builder || relay.size > size)
             return CGI_RELAY_REFUSED;
-        JsonPtr req = cgi_web_json(data);
+        // A builder reads keys: a bare value would read as all keys absent and still send.
+        JsonPtr req = cgi_web_object(data);
         if (!req)
             return CGI_RELAY_UNPARSED;
         std::memset(buf, 0, relay.size);

@@ -30,7 +30,8 @@ enum class relay_input : uint8_t {
 // Returned instead of a payload length by a builder or cgi_relay_payload.
 constexpr int CGI_RELAY_REFUSED = -1;  // the input fails its check: the refusal answer
 constexpr int CGI_RELAY_QUIET = -2;    // nothing to send: no answer
-constexpr int CGI_RELAY_UNPARSED = -3; // a JSON input does not parse: the unparsed answer
+constexpr int CGI_RELAY_UNPARSED = -3; // a JSON input does not parse (a built one: is no object):
+                                       // the unparsed answer
 
 // Fills the cleared record from the request: the payload length, CGI_RELAY_REFUSED or
 // CGI_RELAY_QUIET.

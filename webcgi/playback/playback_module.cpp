@@ -105,8 +105,8 @@ const WebResEntry kPlaybackWebRes[] = {
 };
 
 // Every answer the module decodes, including those no request of the program asks for.
-// 3109 is answered under 8103; an answer under 8109 has no row and is dropped. Answers to
-// the requests sent without waiting have no row either.
+// 3109 is answered under 8103 (its row names it); an answer under 8109 has no row and is
+// dropped. Answers to the requests sent without waiting have no row either.
 const cgi_answer kPlaybackAnswers[] = {
     {6148, sizeof(int32_t), on_playback_status_cb},
     {6153, sizeof(int32_t), on_get_play_time_cb, 3000},
@@ -120,7 +120,7 @@ const cgi_answer kPlaybackAnswers[] = {
     {ANS_IMAGE_PARAM, sizeof(image_param_info), on_get_image_param_cb},
     {8101, 2888, on_search_day_record_cb},
     {8102, sizeof(int32_t), on_get_play_time_cb},
-    {ANS_PLAYBACK_MASK_START, sizeof(playback_mask_start_result), on_start_playback_mask_cb},
+    {ANS_PLAYBACK_MASK_START, sizeof(playback_mask_start_result), on_start_playback_mask_cb, 0, REQ_PLAYBACK_MASK_START},
     {8104, sizeof(int32_t), on_jump_time_cb},
     {8115, sizeof(playback_session_time), on_jump_time_list_cb},
     {8116, sizeof(playback_session_time), on_get_play_time_list_cb},

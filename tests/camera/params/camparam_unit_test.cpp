@@ -230,6 +230,32 @@ TEST(CamParamBuild, ChannelPicksAndAreas)
     EXPECT_EQ(s.area[1].enable, 0);
 }
 
+// A text holding a NUL is refused like a wrong type and leaves the field; a long one is cut
+// at a whole UTF-8 character and the rest of the field cleared.
+TEST(CamParamRead, TextsRefuseANulAndCutAtWholeCharacters)
+{
+    struct {
+        const char *req;
+        int rc;
+        std::string want;
+    } cases[] = {
+        {R"({})", 0, std::string("keep\0\0", 6)},
+        {R"({"v": null})", 0, std::string("keep\0\0", 6)},
+        {R"({"v": "ab"})", 0, std::string("ab\0\0\0\0", 6)},
+        {R"({"v": "abcdefgh"})", 0, std::string("abcde\0", 6)},
+        {R"({"v": "abcd\u00e9"})", 0, std::string("abcd\0\0", 6)},
+        {R"({"v": "a\u0000b"})", -1, std::string("keep\0\0", 6)},
+        {R"({"v": "\u0000"})", -1, std::string("keep\0\0", 6)},
+        {R"({"v": 5})", -1, std::string("keep\0\0", 6)},
+    };
+    for (const auto &c : cases) {
+        char field[6] = "keep";
+        JsonPtr j = parse(c.req);
+        EXPECT_EQ(cam_json_text(qv_json_get(j.get(), "v"), field, sizeof field), c.rc) << c.req;
+        EXPECT_EQ(std::string(field, sizeof field), c.want) << c.req;
+    }
+}
+
 TEST(CamParamBuild, ScheduleSetsAreCutAndTakeTenPeriods)
 {
     std::vector<uint8_t> buf(sizeof(ipc_exposure_schedule_set));

@@ -12,8 +12,9 @@
 #define CAM_REFUSED CGI_RELAY_REFUSED // a check failed: the refusal answer
 #define CAM_SILENT CGI_RELAY_QUIET    // nothing usable to send: no answer at all
 
-// Readers of request values: a present value of the wrong type refuses (-1); an absent or
-// null one leaves *out as it is.
+// Readers of request values: a present value of the wrong type (or a text holding a NUL)
+// refuses (-1); an absent or null one leaves *out as it is. Texts are cut at whole UTF-8
+// characters.
 int cam_json_int(json_object *v, int32_t *out);
 int cam_json_text(json_object *v, char *field, size_t size);
 // A record from obj by its map (absent obj: untouched); -1 when a value fails.

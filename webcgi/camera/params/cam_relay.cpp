@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/text.h"
 #include "webcgi/camera/params/cam_param_handlers.h"
 
 int cam_json_int(json_object *v, int32_t *out)
@@ -18,14 +19,10 @@ int cam_json_text(json_object *v, char *field, size_t size)
 {
     if (!v)
         return 0;
-    if (!json_object_is_type(v, json_type_string))
+    // A NUL inside would end the C text early and store another value than was sent.
+    if (!qv_json_is_text(v))
         return -1;
-    const char *s = json_object_get_string(v);
-    size_t n = std::strlen(s);
-    if (n >= size)
-        n = size - 1;
-    std::memcpy(field, s, n);
-    std::memset(field + n, 0, size - n);
+    qv_copy_text(field, size, qv_json_text(v));
     return 0;
 }
 

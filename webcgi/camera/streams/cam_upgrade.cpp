@@ -114,7 +114,8 @@ void on_start_ipc_online_upgrade_batch(char *data)
 
 void on_stop_ipc_upgrade_batch(char *data)
 {
-    JsonPtr req = cgi_web_json(data);
+    // An absent "stop" reads as 0, which stops: a bare value must not.
+    JsonPtr req = cgi_web_object(data);
     int32_t stop = 0;
     if (!req || cam_json_int(qv_json_get(req.get(), "stop"), &stop) != 0)
         return;
