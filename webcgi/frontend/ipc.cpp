@@ -9,7 +9,6 @@
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/ipc_ops.h"
-#include "webcgi/frontend/module.h"
 
 std::atomic<int> g_callback_done{0};
 
@@ -18,7 +17,6 @@ namespace {
 constexpr int kSendTries = 3000;
 constexpr int kSendPauseMs = 10;
 constexpr int kPollMs = 40;
-constexpr int kDefaultWaits = 1000;
 
 const cgi_ipc_ops kRealOps = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, qv_sleep_ms};
 cgi_ipc_ops g_ops = kRealOps;
@@ -101,14 +99,6 @@ cgi_ipc_ops cgi_ipc_set_ops(const cgi_ipc_ops *ops)
     cgi_ipc_ops old = g_ops;
     g_ops = ops ? *ops : kRealOps;
     return old;
-}
-
-int cgi_ipc_wait_rounds(int code)
-{
-    // Requests whose answers take longer (searches, upgrades, formats, exports) say so in
-    // their module's answer table.
-    int waits = cgi_module_wait_rounds(code);
-    return waits > 0 ? waits : kDefaultWaits;
 }
 
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait)

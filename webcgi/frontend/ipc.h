@@ -27,8 +27,11 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
 // Closes the client; after it returns no decoder runs, and a decoder running meanwhile
 // gives up a send that fails instead of retrying. Called after every cgi_start_ipc.
 int cgi_stop_ipc(void);
-// The number of 40 ms waits for the answer to code.
+// The number of 40 ms waits for the answer to code: what lookup (set by the module frame at
+// registration) gives when above 0, else the default 1000.
 int cgi_ipc_wait_rounds(int code);
+// The module frame lies above the client, so it hands its table lookup down here.
+void cgi_ipc_set_wait_lookup(int (*lookup)(int32_t request_code));
 
 // Sets the flag as a decoder's last step.
 inline void cgi_callback_done(int value) { g_callback_done.store(value, std::memory_order_release); }

@@ -44,6 +44,7 @@ int cgi_module_register(const cgi_module *m)
     if (WebResRegister(m->resources, m->resource_count) != 0)
         return -1;
     g_modules[g_module_count++] = m;
+    cgi_ipc_set_wait_lookup(cgi_module_wait_rounds);
     return 0;
 }
 
