@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "webcgi/frontend/action_rows_json.h"
+#include "webcgi/frontend/action_rows.h"
 
 // Rows of source key->id in table key->table into rows (the caller clears them); *count is
 // 1 + the last stored row (0 when the source has none).

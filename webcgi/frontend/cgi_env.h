@@ -1,5 +1,5 @@
 #pragma once
-// The CGI environment of one request, read once at start, and the request readers.
+// The CGI environment of one request, read once at start.
 
 #include <cstdio>
 
@@ -54,14 +54,6 @@ void cgiReadEnvironment(void);
 
 // Copies text to out with every non-overlapping occurrence of pattern replaced.
 void strrpl(char *out, const char *text, const char *pattern, const char *replacement);
-
-void cgiDealGet(void);
-void cgiDealPost(void);
-
-// One whole request: environment, access gate, routing, handler, release of uploads.
-// main runs it with standard input and output; tests and fuzzers run it in process.
-// Returns main's result: 0, or -1 when a multipart body cannot be parsed.
-int cgi_process_request(FILE *in, FILE *out);
 
 // The stream answers go to (cgiOut, or standard output before a request set it).
 FILE *cgi_out(void);

@@ -11,7 +11,6 @@
 
 #include "common/fileio.h"
 #include "common/paths.h"
-#include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
 
 #define CGI_LOG_LINE 2048

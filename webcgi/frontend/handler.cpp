@@ -1,32 +1,6 @@
 #include "webcgi/frontend/handler.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "common/text.h"
-
-int cgi_core_call(ipc_callback cb, int code, const void *payload, int len, int err_kind)
-{
-    cgi_start_ipc(cb, code, len, payload, 0);
-    cgi_stop_ipc();
-    int done = cgi_callback_result();
-    if (done == 0 && err_kind != CGI_ANSWER_NONE)
-        cgi_error_to_webserver(err_kind);
-    return done;
-}
-
-void cgi_core_notify(ipc_callback cb, int code, const void *payload, int len)
-{
-    cgi_start_ipc(cb, code, len, payload, 1);
-    cgi_stop_ipc();
-}
-
-void cgi_core_notify_chn_mask(ipc_callback cb, int code, uint64_t mask)
-{
-    cgi_core_notify(cb, code, &mask, static_cast<int>(sizeof mask));
-}
 
 int cgi_op_log_prepare(op_log_info *rec, int64_t sub_type, int param_type, int chn)
 {
@@ -50,35 +24,6 @@ void cgi_send_op_log(ipc_callback cb, int64_t sub_type, int param_type, int chn)
         cgi_op_log_send(cb, &rec);
 }
 
-JsonPtr cgi_web_json(const char *data)
-{
-    if (!data || !*data)
-        return nullptr;
-    return JsonPtr(get_request_tokener_json_object(data));
-}
-
-JsonPtr cgi_web_object(const char *data)
-{
-    JsonPtr req = cgi_web_json(data);
-    if (req && !json_object_is_type(req.get(), json_type_object))
-        return nullptr;
-    return req;
-}
-
-int cgi_web_channel_text(const char *data, int *chn)
-{
-    // The whole text is the number: "1;..." or "1x" must not name channel 1.
-    if (!data || !chn || !std::isdigit(static_cast<unsigned char>(data[0])))
-        return -1;
-    errno = 0;
-    char *end = nullptr;
-    long v = std::strtol(data, &end, 10);
-    if (errno != 0 || *end != '\0' || v < 0 || v > 63)
-        return -1;
-    *chn = static_cast<int>(v);
-    return 0;
-}
-
 int cgi_answer_json(json_object *obj)
 {
     if (!obj)
@@ -100,27 +45,6 @@ void cgi_answer_json_done(json_object *obj, int done)
 {
     if (cgi_answer_json(obj) == 0)
         cgi_callback_done(done);
-}
-
-JsonPtr cgi_web_json(const char *data, int (*check)(json_object *))
-{
-    JsonPtr req = cgi_web_json(data);
-    if (!req || (check && check(req.get()) != 0))
-        return nullptr;
-    return req;
-}
-
-int cgi_web_channel(json_object *req, const char *key)
-{
-    // Only a JSON integer names a channel: a text, a boolean or a fraction must not fall
-    // on channel 0 or 1.
-    int32_t chn;
-    return cgi_json_int_in(qv_json_get(req, key), 0, 63, &chn) == 0 ? chn : -1;
-}
-
-int cgi_core_query_channel(ipc_callback cb, int code, int32_t chn, int err_kind)
-{
-    return cgi_core_call(cb, code, &chn, static_cast<int>(sizeof chn), err_kind);
 }
 
 int cgi_check_keys(json_object *obj, const cgi_key_rule *rules, size_t n)

@@ -1,7 +1,8 @@
 #pragma once
 // The shapes every handler repeats: a waited request with its error answer, a notice sent
-// without waiting, an operation-log record, reading and checking the request, building and
-// writing a JSON answer, and a decoder's first steps.
+// without waiting (core_call.h), an operation-log record, reading (web_input.h) and checking
+// the request, building and writing a JSON answer, and a decoder's first steps. A module
+// includes this header alone.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +13,13 @@
 #include "webcgi/frontend/acting_user.h"
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
+#include "webcgi/frontend/core_call.h"
 #include "webcgi/frontend/ipc.h"
 #include "webcgi/frontend/fields.h"
 #include "webcgi/frontend/json.h"
 #include "webcgi/frontend/module.h"
 #include "webcgi/frontend/relay.h"
-
-// Sends a request and waits for its answer, then closes the client. When no answer came
-// in time (flag still 0) writes the error answer of err_kind (CGI_ANSWER_TEXT,
-// CGI_ANSWER_JSON or CGI_ANSWER_NONE). The client is closed before the flag is tested, so
-// a late answer cannot add a second one. Returns the flag.
-int cgi_core_call(ipc_callback cb, int code, const void *payload, int len, int err_kind);
-
-// Sends a request without waiting and closes the client.
-void cgi_core_notify(ipc_callback cb, int code, const void *payload, int len);
-
-// Sends a change notice whose payload is one 64-bit channel mask (event_chn_mask).
-void cgi_core_notify_chn_mask(ipc_callback cb, int code, uint64_t mask);
+#include "webcgi/frontend/web_input.h"
 
 // Fills an operation-log record (main type 4, this request's user and address) with the sub
 // type, the parameter type and the channel (0..63, or -1 for none: stored as channel + 1).
@@ -39,34 +30,6 @@ void cgi_op_log_send(ipc_callback cb, const op_log_info *rec);
 
 // Both steps for a record without detail.
 void cgi_send_op_log(ipc_callback cb, int64_t sub_type, int param_type, int chn);
-
-// The request text as a JSON object; null for no text or text that does not parse.
-JsonPtr cgi_web_json(const char *data);
-
-// The same, but null unless the text is a JSON object: for handlers that read keys and
-// store what an absent key reads as, a bare value ("[]", "1", "\"x\"") must change nothing.
-JsonPtr cgi_web_object(const char *data);
-
-// A channel number given as the whole request text in decimal digits; 0 and *chn set when it
-// is 0..63, else -1.
-int cgi_web_channel_text(const char *data, int *chn);
-
-// The request text as a JSON object that passes check; null (nothing answered) otherwise.
-JsonPtr cgi_web_json(const char *data, int (*check)(json_object *));
-
-// Request text key into a fixed field, cut to the field less one; absent gives "".
-template <size_t N>
-inline void cgi_web_get_text(json_object *req, const char *key, char (&field)[N])
-{
-    qv_copy_text(field, qv_json_get_string(req, key));
-}
-
-// The channel a request names under key: 0..63, or -1 when absent or out of range (a request
-// that names no channel must not fall on channel 0).
-int cgi_web_channel(json_object *req, const char *key);
-
-// Sends a query whose payload is one channel number and waits for its decoder's answer.
-int cgi_core_query_channel(ipc_callback cb, int code, int32_t chn, int err_kind);
 
 // Checks of request keys: each rule names a key that must be present (a null value counts
 // as absent) and what its value must be. Rules are checked in order; the first that fails

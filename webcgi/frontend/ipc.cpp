@@ -9,7 +9,6 @@
 #include "webcgi/frontend/answer.h"
 #include "webcgi/frontend/cgi_log.h"
 #include "webcgi/frontend/ipc_ops.h"
-#include "webcgi/frontend/module.h"
 
 std::atomic<int> g_callback_done{0};
 
@@ -18,7 +17,6 @@ namespace {
 constexpr int kSendTries = 3000;
 constexpr int kSendPauseMs = 10;
 constexpr int kPollMs = 40;
-constexpr int kDefaultWaits = 1000;
 
 const cgi_ipc_ops kRealOps = {qv_sock_init, qv_sock_send_msg, qv_sock_uninit, qv_sleep_ms};
 cgi_ipc_ops g_ops = kRealOps;
@@ -39,22 +37,9 @@ std::mutex g_awaited_lock;
 int32_t g_awaited[kAwaitedMax];
 int g_awaited_count;
 
-// The code the core service answers a request under: code + 5000 (a 32-bit word that
-// wraps), unless a registered module's answer row names the request it answers.
-int32_t answer_code(int code)
-{
-    for (int i = 0; i < cgi_module_count(); ++i) {
-        const cgi_module *m = cgi_module_at(i);
-        for (int j = 0; j < m->answer_count; ++j)
-            if (m->answers[j].request != 0 && m->answers[j].request == code)
-                return m->answers[j].code;
-    }
-    return static_cast<int32_t>(static_cast<uint32_t>(code) + 5000u);
-}
-
 void await_answer(int code)
 {
-    int32_t answer = answer_code(code);
+    int32_t answer = cgi_ipc_answer_code(code);
     std::lock_guard<std::mutex> g(g_awaited_lock);
     for (int i = 0; i < g_awaited_count; ++i)
         if (g_awaited[i] == answer)
@@ -101,14 +86,6 @@ cgi_ipc_ops cgi_ipc_set_ops(const cgi_ipc_ops *ops)
     cgi_ipc_ops old = g_ops;
     g_ops = ops ? *ops : kRealOps;
     return old;
-}
-
-int cgi_ipc_wait_rounds(int code)
-{
-    // Requests whose answers take longer (searches, upgrades, formats, exports) say so in
-    // their module's answer table.
-    int waits = cgi_module_wait_rounds(code);
-    return waits > 0 ? waits : kDefaultWaits;
 }
 
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait)

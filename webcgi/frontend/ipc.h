@@ -27,8 +27,19 @@ int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int n
 // Closes the client; after it returns no decoder runs, and a decoder running meanwhile
 // gives up a send that fails instead of retrying. Called after every cgi_start_ipc.
 int cgi_stop_ipc(void);
-// The number of 40 ms waits for the answer to code.
+// The number of 40 ms waits for the answer to code: what the module frame's lookup gives
+// when above 0, else the default 1000.
 int cgi_ipc_wait_rounds(int code);
+// The code the core service answers request code under: what the module frame's lookup
+// gives, else code + 5000 (a 32-bit word that wraps).
+int32_t cgi_ipc_answer_code(int code);
+// The answer tables belong to the module frame above the client, so the frame hands its
+// lookups down here at registration (a lookup gives 0 where no row says otherwise).
+struct cgi_ipc_tables {
+    int (*wait_rounds)(int32_t request_code);
+    int32_t (*answer_code)(int32_t request_code);
+};
+void cgi_ipc_set_tables(const cgi_ipc_tables &tables);
 
 // Sets the flag as a decoder's last step.
 inline void cgi_callback_done(int value) { g_callback_done.store(value, std::memory_order_release); }

@@ -1,7 +1,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "webcgi/frontend/cgi_env.h"
+#include "webcgi/frontend/request.h"
 
 int main(int, char **)
 {

@@ -44,6 +44,7 @@ int cgi_module_register(const cgi_module *m)
     if (WebResRegister(m->resources, m->resource_count) != 0)
         return -1;
     g_modules[g_module_count++] = m;
+    cgi_ipc_set_tables({cgi_module_wait_rounds, cgi_module_answer_code});
     return 0;
 }
 
@@ -75,13 +76,21 @@ const cgi_module *cgi_module_find(const char *name)
 
 int cgi_module_wait_rounds(int32_t request_code)
 {
-    if (request_code > INT32_MAX - 5000)
-        return 0;
+    int32_t code = cgi_ipc_answer_code(request_code);
     for (int i = 0; i < g_module_count; ++i) {
-        const cgi_answer *a = cgi_module_answer(*g_modules[i], request_code + 5000);
+        const cgi_answer *a = cgi_module_answer(*g_modules[i], code);
         if (a && a->wait_rounds > 0)
             return a->wait_rounds;
     }
+    return 0;
+}
+
+int32_t cgi_module_answer_code(int32_t request_code)
+{
+    for (int i = 0; i < g_module_count; ++i)
+        for (int j = 0; j < g_modules[i]->answer_count; ++j)
+            if (g_modules[i]->answers[j].request != 0 && g_modules[i]->answers[j].request == request_code)
+                return g_modules[i]->answers[j].code;
     return 0;
 }
 

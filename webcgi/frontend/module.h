@@ -48,6 +48,9 @@ int cgi_module_unregister(const cgi_module *m);
 // The wait rounds of the answer to request_code in the registered modules' tables, 0
 // when none names one.
 int cgi_module_wait_rounds(int32_t request_code);
+// The code of the registered row that names request_code as the request it answers, 0
+// when none does (the answer then comes under request_code + 5000).
+int32_t cgi_module_answer_code(int32_t request_code);
 
 // The registered modules, in registration order (for checks and tests).
 int cgi_module_count(void);

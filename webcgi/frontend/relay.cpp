@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "webcgi/frontend/handler.h"
+#include "webcgi/frontend/cgi_log.h"
+#include "webcgi/frontend/core_call.h"
+#include "webcgi/frontend/web_input.h"
 
 int cgi_relay_payload(const cgi_relay &relay, char *data, void *buf, uint32_t size)
 {

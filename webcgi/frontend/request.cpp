@@ -1,5 +1,7 @@
 // Request entry: routing by method and media type, the GET and form/JSON readers.
 
+#include "webcgi/frontend/request.h"
+
 #include <cstdlib>
 #include <cstring>
 

@@ -15,6 +15,7 @@
 #include "platform/qvdb/qvdb_system.h"
 #include "tests/support/fuzz_root.h"
 #include "webcgi/frontend/cgi_env.h"
+#include "webcgi/frontend/request.h"
 #include "webcgi/frontend/session.h"
 #include "webcgi/frontend/webres.h"
 
