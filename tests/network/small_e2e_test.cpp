@@ -98,16 +98,7 @@ TEST_F(Small, MulticastAndRouteFailuresAnswerJsonError)
 // these pages wait for the core, so only the requests show what they would have sent.
 TEST_F(Small, BareValuesAreRefusedLikeAnUnparsableBody)
 {
-    std::string before = database_dump();
-    for (const char *path : {"/7034", "/7096", "/7061", "/7080"}) {
-        std::string unparsable = post(path, "{").body;
-        for (const char *b : {"[]", "1", "\"x\""}) {
-            SCOPED_TRACE(std::string(path) + " " + b);
-            EXPECT_EQ(post(path, b).body, unparsable);
-        }
-    }
-    EXPECT_EQ(database_dump(), before);
-    EXPECT_TRUE(requests().empty());
+    expect_bare_values_refused(*this, {"/7034", "/7096", "/7061", "/7080"});
 }
 
 TEST_F(Small, DefaultRouteStoresAndSends)

@@ -235,16 +235,7 @@ TEST_F(Nas, EditRefusalsAndSilence)
 // these pages wait for the core, so only the requests show what they would have sent.
 TEST_F(Nas, BareValuesAreRefusedLikeAnUnparsableBody)
 {
-    std::string before = database_dump();
-    for (const char *path : {"/6106", "/6200", "/6201"}) {
-        std::string unparsable = post(path, "{").body;
-        for (const char *b : {"[]", "1", "\"x\""}) {
-            SCOPED_TRACE(std::string(path) + " " + b);
-            EXPECT_EQ(post(path, b).body, unparsable);
-        }
-    }
-    EXPECT_EQ(database_dump(), before);
-    EXPECT_TRUE(requests().empty());
+    expect_bare_values_refused(*this, {"/6106", "/6200", "/6201"});
 }
 
 // A text holding a NUL reads as a value of the wrong type: empty, or the stored password

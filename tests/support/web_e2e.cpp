@@ -230,6 +230,20 @@ int exec_sql(const std::string &sql, std::string *out)
 
 } // namespace
 
+void expect_bare_values_refused(WebE2E &t, const std::vector<std::string> &paths)
+{
+    std::string before = database_dump();
+    for (const std::string &path : paths) {
+        std::string unparsable = t.post(path, "{").body;
+        for (const char *b : {"[]", "1", "\"x\""}) {
+            SCOPED_TRACE(path + " " + b);
+            EXPECT_EQ(t.post(path, b).body, unparsable);
+        }
+    }
+    EXPECT_EQ(database_dump(), before);
+    EXPECT_TRUE(t.requests().empty());
+}
+
 std::string database_dump()
 {
     std::string out;

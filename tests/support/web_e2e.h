@@ -49,6 +49,10 @@ public:
     std::vector<fc_request> requests(int code = -1);
 };
 
+// Each path answers a body that is JSON but no object ("[]", "1", "\"x\"") as it answers
+// one that does not parse, stores nothing and sends the core nothing.
+void expect_bare_values_refused(WebE2E &t, const std::vector<std::string> &paths);
+
 // Every stored row and parameter of the test database as text, to show that a request
 // changed nothing.
 std::string database_dump();
