@@ -134,33 +134,39 @@ struct save_job {
     int flag;
 };
 
-void save_schedule(save_job &j, const char *key, const char *pattern)
+// 0, or -1 when the database refused the schedule.
+int save_schedule(save_job &j, const char *key, const char *pattern)
 {
     char table[64];
-    if (event_action_table(pattern, j.sub, table) != 0)
-        return;
-    if (get_schedule_by_json(j.dialog, key, &j.b->schedule) == 0)
-        write_event_table_schedule(kDb, &j.b->schedule, table, j.id);
+    if (event_action_table(pattern, j.sub, table) != 0 || get_schedule_by_json(j.dialog, key, &j.b->schedule) != 0)
+        return 0;
+    return write_event_table_schedule(kDb, &j.b->schedule, table, j.id) == 0 ? 0 : -1;
 }
 
-void save_tables(save_job &j)
+// The schedules and row lists present; -1 when the database refused one of them.
+int save_tables(save_job &j)
 {
     const event_action_source &s = j.src;
+    int rc = 0;
     for (const schedule_slot &slot : schedules_of(s).slot)
-        if (takes(j.keys, slot.bit))
-            save_schedule(j, slot.key, slot.pattern);
+        if (takes(j.keys, slot.bit) && save_schedule(j, slot.key, slot.pattern) != 0)
+            rc = -1;
 
     char table[64];
     if (takes(j.keys, action_key::white_info) && event_action_table(s.white_rows, j.sub, table) == 0 &&
-        get_white_params_by_json(j.id, j.b->white, j.dialog, "whiteInfo") == 0)
-        write_whiteled_params_all(kDb, j.b->white[j.id], table, j.id);
+        get_white_params_by_json(j.id, j.b->white, j.dialog, "whiteInfo") == 0 &&
+        write_whiteled_params_all(kDb, j.b->white[j.id], table, j.id) != 0)
+        rc = -1;
     if (takes(j.keys, action_key::warning_info) && event_action_table(s.warning_rows, j.sub, table) == 0 &&
-        get_warning_light_params_by_json(j.id, j.b->warning, j.dialog, s.warning_info_key) == 0)
-        write_warning_light_params_all(kDb, j.b->warning[j.id], table, j.id);
+        get_warning_light_params_by_json(j.id, j.b->warning, j.dialog, s.warning_info_key) == 0 &&
+        write_warning_light_params_all(kDb, j.b->warning[j.id], table, j.id) != 0)
+        rc = -1;
     http_notification_param http;
     if (takes(j.keys, action_key::http_params) && event_action_table(s.http_rows, j.sub, table) == 0 &&
-        get_http_params_by_json(j.id, &http, j.dialog, "httpParams") == 0)
-        write_http_notification_params(kDb, &http, table);
+        get_http_params_by_json(j.id, &http, j.dialog, "httpParams") == 0 &&
+        write_http_notification_params(kDb, &http, table) != 0)
+        rc = -1;
+    return rc;
 }
 
 // Applies the row keys present to the stored row; 1 when any was present.
@@ -214,7 +220,10 @@ int save_ptz(save_job &j)
 int save_all(void *ctx)
 {
     save_job &j = *static_cast<save_job *>(ctx);
-    save_tables(j);
+    // A part the database refuses takes the whole save back: the page must not answer
+    // success for parts that are not stored.
+    if (save_tables(j) != 0)
+        return -1;
     std::memset(j.b->row, 0, sizeof j.b->row);
     qvdb_read(kDb, j.src.row_kind, j.b->row, j.src.row_size, j.id, j.sub);
     j.flag = change_row(j);
@@ -222,9 +231,9 @@ int save_all(void *ctx)
     if (j.flag) {
         // A row that could not be read must still land under the source it belongs to.
         set_row_int(j.b->row, j.src.layout.chnid, j.id);
-        qvdb_write_key(kDb, j.src.row_kind, j.b->row, j.src.row_size, j.id, j.sub);
+        if (qvdb_write_key(kDb, j.src.row_kind, j.b->row, j.src.row_size, j.id, j.sub) != 0)
+            return -1;
     }
-    // Each part that could not be stored is skipped; the others are kept.
     return 0;
 }
 

@@ -506,6 +506,16 @@ TEST_F(Motion, RowAndScheduleLandTogetherOrNotAtAll)
     }
 }
 
+TEST_F(Motion, AnActionPartTheDatabaseRefusesTakesTheWholeSaveBack)
+{
+    // The interval would land in the action row; the schedule after it is refused.
+    fail_writes_of(QVDB_MOTION_AUDIBLE_SCHE);
+    const std::string rows = database_dump();
+    expect_json_error(post("/6117", R"({"chnid": 3, "interval": 9, "audible": )" + schedule_json("04:00") + "}"));
+    EXPECT_TRUE(database_dump() == rows) << "rows changed although the save failed";
+    EXPECT_TRUE(requests().empty());
+}
+
 // A user sets every action on channel 2, copies to 5 and 9, reads 9 back, then changes 9's
 // e-mail schedule alone.
 TEST_F(Motion, ScenarioCopyThenEditOneTarget)
