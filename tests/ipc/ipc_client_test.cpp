@@ -333,6 +333,24 @@ TEST_F(IpcClient, OnlyAwaitedAnswersReachTheDecoder)
     cgi_stop_ipc();
 }
 
+// Waits for request through dispatcher, with module registered meanwhile unless null, while
+// the core service answers under code answer; the answers that reached the dispatcher.
+int answers_reaching(const cgi_module *module, ipc_callback dispatcher, int request, int answer)
+{
+    if (module && cgi_module_register(module) != 0)
+        return -1;
+    *g_mock = mock_socket{};
+    g_answers = 0;
+    static int s_answer;
+    s_answer = answer;
+    g_mock->on_poll = [](int) { deliver(s_answer, "", 0); };
+    cgi_start_ipc(dispatcher, request, 0, nullptr, 0);
+    cgi_stop_ipc();
+    if (module && cgi_module_unregister(module) != 0)
+        return -1;
+    return g_answers;
+}
+
 // A request answered under another code than its own + 5000 is named by its answer row in a
 // registered module's table; the client awaits that code for it, and only while registered.
 TEST_F(IpcClient, AnswerRowNamesTheRequestItAnswers)
@@ -349,22 +367,41 @@ TEST_F(IpcClient, AnswerRowNamesTheRequestItAnswers)
         {true, 3109, 8103, 1},  {true, 3109, 8109, 0},  {true, 3103, 8103, 1},
         {true, 1701, 6701, 1},  {false, 3109, 8109, 1}, {false, 3109, 8103, 0},
     };
-    for (const Case &c : cases) {
-        if (c.registered) {
-            ASSERT_EQ(cgi_module_register(&module), 0);
-        }
-        mock = mock_socket{};
-        g_answers = 0;
-        static int s_answer;
-        s_answer = c.answer;
-        mock.on_poll = [](int) { deliver(s_answer, "", 0); };
-        EXPECT_EQ(cgi_start_ipc(count_answer, c.request, 0, nullptr, 0), 0);
-        cgi_stop_ipc();
-        EXPECT_EQ(g_answers, c.reaches) << c.request << " answered under " << c.answer;
-        if (c.registered) {
-            ASSERT_EQ(cgi_module_unregister(&module), 0);
-        }
-    }
+    for (const Case &c : cases)
+        EXPECT_EQ(answers_reaching(c.registered ? &module : nullptr, count_answer, c.request, c.answer), c.reaches)
+            << c.request << " answered under " << c.answer;
+}
+
+void decode_a(int, const void *) {}
+void decode_b(int, const void *) {}
+void other_dispatcher(int a, const sock_msg_head *head, const void *payload) { count_answer(a, head, payload); }
+
+// The core service may give one answer under either of two codes of one decoder: while a page
+// waits, an answer reaches the dispatcher when the dispatching module decodes its code as the
+// awaited one; another decoder's code, or one the module does not hold, still does not.
+TEST_F(IpcClient, AnAnswerUnderAnotherCodeOfTheAwaitedDecoderReachesIt)
+{
+    static const cgi_answer kAnswers[] = {
+        {8202, 4, decode_a}, {8227, 4, decode_a}, {8203, 4, decode_b}, {8204, 4, nullptr}, {8205, 4, nullptr},
+    };
+    static const WebResEntry kRes[] = {{"/twins", [](char *) {}, web_right::any_session}};
+    const cgi_module module = {"twins", kRes, 1, kAnswers, 5, count_answer};
+    struct Case {
+        bool registered;
+        ipc_callback dispatcher;
+        int request;
+        int answer;
+        int reaches;
+    } cases[] = {
+        {true, count_answer, 3202, 8227, 1},     {true, count_answer, 3227, 8202, 1},
+        {true, count_answer, 3202, 8202, 1},     {true, count_answer, 3202, 8203, 0},
+        {true, count_answer, 3203, 8202, 0},     {true, count_answer, 3204, 8205, 0},
+        {true, count_answer, 3202, 8100, 0},     {true, other_dispatcher, 3202, 8227, 0},
+        {false, count_answer, 3202, 8227, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(answers_reaching(c.registered ? &module : nullptr, c.dispatcher, c.request, c.answer), c.reaches)
+            << c.request << " answered under " << c.answer;
 }
 
 TEST(IpcCommonDecoders, JsonStatus)

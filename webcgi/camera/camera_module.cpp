@@ -133,8 +133,24 @@ const WebResEntry kCameraWebRes[] = {
               .fields = &kCustomParamFields, .silence = CGI_ANSWER_JSON, .refusal = CGI_ANSWER_TEXT, .unparsed = CGI_ANSWER_JSON),
 };
 
+CGI_DECODER_LIKE(on_cgi_set_watermark_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_ipc_event_stream_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_get_ptz_support_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_pos_info_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_peoplecnt_settings_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_peoplecnt_db_reset_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_peoplecnt_liveview_reset_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_peoplecnt_action_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_cgi_set_auto_tracking_status_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_start_ipc_upgrade_batch_cb, on_cgi_res_cb)
+CGI_DECODER_LIKE(on_set_ipc_ipcimage_enhancement_cb, cam_decode_status_text)
+CGI_DECODER_LIKE(on_set_ipc_ipcimage_display_cb, cam_decode_status_text)
+CGI_DECODER_LIKE(on_set_ipc_common_param_cb, cam_decode_status_text)
+
 // Record size 1 passes the byte length itself as the count. A null decoder marks an answer
-// whose decoder is not built yet; it is dropped like an unknown code.
+// whose decoder is not built yet; it is dropped like an unknown code. Two codes share a
+// decoder only where the core service gives one answer under either (8202 and 8227, 9002
+// and 9003).
 const cgi_answer kCameraAnswers[] = {
     {6213, 44, on_cgi_get_watermark_cb},
     {6216, 4, on_cgi_set_watermark_cb},
@@ -142,12 +158,12 @@ const cgi_answer kCameraAnswers[] = {
     {6218, 4, on_cgi_set_ipc_event_stream_cb},
     {6219, 8, on_cgi_get_ipc_lpr_night_mode_cb},
     {6262, 4, on_cgi_get_ptz_support_cb},
-    {6421, 4, on_cgi_res_cb},  // on_cgi_set_pos_info_cb
+    {6421, 4, on_cgi_set_pos_info_cb},
     {6423, CGI_BYTES, on_cgi_set_report_auto_backup_cb},
-    {7290, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_settings_cb
-    {7291, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_db_reset_cb
-    {7292, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_liveview_reset_cb
-    {7293, 4, on_cgi_res_cb},  // on_cgi_set_peoplecnt_action_cb
+    {7290, 4, on_cgi_set_peoplecnt_settings_cb},
+    {7291, 4, on_cgi_set_peoplecnt_db_reset_cb},
+    {7292, 4, on_cgi_set_peoplecnt_liveview_reset_cb},
+    {7293, 4, on_cgi_set_peoplecnt_action_cb},
     {7503, 4, on_web_get_ipc_model_type_cb},
     {7505, IPC_CHANNEL_MODELS_SIZE, on_web_get_channels_model_cb},
     {7507, 164, on_cgi_get_ipc_type_cb},
@@ -183,7 +199,7 @@ const cgi_answer kCameraAnswers[] = {
     {8377, 520, on_cgi_get_ipc_custom_param_cb},
     {8379, 264, on_start_ipc_online_upgrade_batch_cb, 30000},
     {8381, 4, cgi_decode_status_json},  // on_cgi_set_face_config_cb
-    {8385, 4, on_cgi_res_cb},  // on_start_ipc_upgrade_batch_cb
+    {8385, 4, on_start_ipc_upgrade_batch_cb},
     {8386, 264, on_ipc_upgrade_batch_upload_cb},
     {8493, 132, on_get_record_calendar_cb},
     {9002, CGI_BYTES, on_get_qt_cmd_result_cb},

@@ -32,6 +32,8 @@ std::atomic<bool> g_closing{false};
 // The answer codes the page's waited requests await, from the first send until the handler
 // closes the client. Any other answer would be decoded as the page's answer (and the page's
 // own answer then dropped as a second one): a page that only sends notices awaits nothing.
+// The core service may give one answer under either of two codes of one decoder, so a code
+// the dispatching module decodes as an awaited one is awaited too.
 constexpr int kAwaitedMax = 32;
 std::mutex g_awaited_lock;
 int32_t g_awaited[kAwaitedMax];
@@ -50,11 +52,11 @@ void await_answer(int code)
         CGI_LOG("request %d: too many awaited answers, its answer is not awaited", code);
 }
 
-bool awaited(int32_t answer_code)
+bool awaited(ipc_callback dispatcher, int32_t answer_code)
 {
     std::lock_guard<std::mutex> g(g_awaited_lock);
     for (int i = 0; i < g_awaited_count; ++i)
-        if (g_awaited[i] == answer_code)
+        if (g_awaited[i] == answer_code || cgi_ipc_shares_decoder(dispatcher, g_awaited[i], answer_code))
             return true;
     return false;
 }
@@ -70,7 +72,7 @@ void dispatch(int a, const sock_msg_head *head, const void *payload)
     ipc_callback cb = g_dispatcher.load(std::memory_order_acquire);
     if (!cb || !head)
         return;
-    if (!awaited(static_cast<int32_t>(head->code))) {
+    if (!awaited(cb, static_cast<int32_t>(head->code))) {
         CGI_LOG("answer %d dropped: no request of this page awaits it", static_cast<int>(head->code));
         return;
     }

@@ -21,8 +21,9 @@ extern std::atomic<int> g_callback_done;
 // else 0, and the outcome is in the flag. No wait follows when nothing could be sent, nor
 // when a decoder (on the library's thread) asks for one. A waited request's answer code
 // (code + 5000, or the core service's own code for the few it answers otherwise) is awaited
-// until the handler closes the client; an answer under a code that no waited request of the
-// page awaits is dropped before any decoder sees it.
+// until the handler closes the client, and with it every code that the dispatching module
+// hands to the same decoder (one answer the core service gives under either of two codes);
+// an answer no waited request of the page awaits is dropped before any decoder sees it.
 int cgi_start_ipc(ipc_callback cb, int code, int len, const void *payload, int nowait);
 // Closes the client; after it returns no decoder runs, and a decoder running meanwhile
 // gives up a send that fails instead of retrying. Called after every cgi_start_ipc.
@@ -33,11 +34,14 @@ int cgi_ipc_wait_rounds(int code);
 // The code the core service answers request code under: what the module frame's lookup
 // gives, else code + 5000 (a 32-bit word that wraps).
 int32_t cgi_ipc_answer_code(int code);
+// Whether dispatcher hands answer codes a and b to one decoder.
+bool cgi_ipc_shares_decoder(ipc_callback dispatcher, int32_t a, int32_t b);
 // The answer tables belong to the module frame above the client, so the frame hands its
 // lookups down here at registration (a lookup gives 0 where no row says otherwise).
 struct cgi_ipc_tables {
     int (*wait_rounds)(int32_t request_code);
     int32_t (*answer_code)(int32_t request_code);
+    int (*shares_decoder)(ipc_callback dispatcher, int32_t a, int32_t b);
 };
 void cgi_ipc_set_tables(const cgi_ipc_tables &tables);
 

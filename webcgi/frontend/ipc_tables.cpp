@@ -9,7 +9,7 @@ namespace {
 constexpr int kDefaultWaits = 1000;
 
 // Set before main by the first module registration, read-only afterwards.
-cgi_ipc_tables g_tables = {nullptr, nullptr};
+cgi_ipc_tables g_tables = {nullptr, nullptr, nullptr};
 
 } // namespace
 
@@ -27,4 +27,9 @@ int32_t cgi_ipc_answer_code(int code)
 {
     int32_t named = g_tables.answer_code ? g_tables.answer_code(code) : 0;
     return named != 0 ? named : static_cast<int32_t>(static_cast<uint32_t>(code) + 5000u);
+}
+
+bool cgi_ipc_shares_decoder(ipc_callback dispatcher, int32_t a, int32_t b)
+{
+    return g_tables.shares_decoder && g_tables.shares_decoder(dispatcher, a, b) != 0;
 }

@@ -44,7 +44,7 @@ int cgi_module_register(const cgi_module *m)
     if (WebResRegister(m->resources, m->resource_count) != 0)
         return -1;
     g_modules[g_module_count++] = m;
-    cgi_ipc_set_tables({cgi_module_wait_rounds, cgi_module_answer_code});
+    cgi_ipc_set_tables({cgi_module_wait_rounds, cgi_module_answer_code, cgi_module_shares_decoder});
     return 0;
 }
 
@@ -91,6 +91,18 @@ int32_t cgi_module_answer_code(int32_t request_code)
         for (int j = 0; j < g_modules[i]->answer_count; ++j)
             if (g_modules[i]->answers[j].request != 0 && g_modules[i]->answers[j].request == request_code)
                 return g_modules[i]->answers[j].code;
+    return 0;
+}
+
+int cgi_module_shares_decoder(ipc_callback dispatcher, int32_t a, int32_t b)
+{
+    for (int i = 0; i < g_module_count; ++i) {
+        if (g_modules[i]->dispatcher != dispatcher)
+            continue;
+        const cgi_answer *row_a = cgi_module_answer(*g_modules[i], a);
+        const cgi_answer *row_b = cgi_module_answer(*g_modules[i], b);
+        return row_a && row_b && row_a->decoder && row_a->decoder == row_b->decoder;
+    }
     return 0;
 }
 

@@ -52,10 +52,21 @@ int cgi_module_wait_rounds(int32_t request_code);
 // when none does (the answer then comes under request_code + 5000).
 int32_t cgi_module_answer_code(int32_t request_code);
 
+// 1 when the registered module of dispatcher has rows for answer codes a and b with one
+// decoder (the core service gives one answer under either code), else 0. Rows that decode
+// alike but answer different requests keep decoders of their own.
+int cgi_module_shares_decoder(ipc_callback dispatcher, int32_t a, int32_t b);
+
 // The registered modules, in registration order (for checks and tests).
 int cgi_module_count(void);
 const cgi_module *cgi_module_at(int i);
 const cgi_module *cgi_module_find(const char *name);
+
+// Defines decoder NAME, which decodes as BODY does. Answers to different requests that read
+// alike each keep a decoder of their own: while a page waits, an answer under another code of
+// the awaited decoder stands for the awaited one, which only the twin codes of one answer may.
+#define CGI_DECODER_LIKE(NAME, BODY)                                                                                \
+    void NAME(int count, const void *payload) { BODY(count, payload); }
 
 // Decoders for the common answer shapes.
 // {"status": first word} as JSON (on_cgi_common_json_cb).

@@ -92,6 +92,12 @@ const WebResEntry kSystemWebRes[] = {
     {"/1024", on_clear_permission_update_flag, web_right::settings},
 };
 
+// Add, delete, rename and action: {"status": n}.
+CGI_DECODER_LIKE(on_add_audio_file_cb, cgi_decode_status_json)
+CGI_DECODER_LIKE(on_del_audio_file_cb, cgi_decode_status_json)
+CGI_DECODER_LIKE(on_edit_audio_file_cb, cgi_decode_status_json)
+CGI_DECODER_LIKE(on_audio_file_action_cb, cgi_decode_status_json)
+
 // Every answer of the module's waited requests; a null decoder marks one whose resource is
 // not built yet (dropped like an unknown code). Waits over the default in 40 ms rounds.
 const cgi_answer kSystemAnswers[] = {
@@ -109,10 +115,10 @@ const cgi_answer kSystemAnswers[] = {
     {8504, 4, on_user_login_from_mail_cb, 0},
     {8528, CGI_BYTES, on_export_diagnosis_cb, 6000},
     {9012, 136, on_get_audio_file_list_cb, 0},
-    {9013, 4, cgi_decode_status_json, 0}, // add, delete, rename and action: {"status": n}
-    {9014, 4, cgi_decode_status_json, 0},
-    {9015, 4, cgi_decode_status_json, 0},
-    {9016, 4, cgi_decode_status_json, 0},
+    {9013, 4, on_add_audio_file_cb, 0},
+    {9014, 4, on_del_audio_file_cb, 0},
+    {9015, 4, on_edit_audio_file_cb, 0},
+    {9016, 4, on_audio_file_action_cb, 0},
 };
 static_assert(cgi_count_of(kSystemAnswers) == 18, "system answer codes");
 

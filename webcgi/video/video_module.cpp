@@ -153,19 +153,27 @@ const WebResEntry kVideoWebRes[] = {
     {"/6097", on_cgi_set_ipc_regional_info, web_right::smart_analysis},
 };
 
+CGI_DECODER_LIKE(on_set_ipc_vca_line2_cb, on_video_ok_failed_cb)
+CGI_DECODER_LIKE(on_set_ipc_vca_settings2_cb, on_video_ok_failed_cb)
+CGI_DECODER_LIKE(on_cgi_set_fisheye_mode_cb, on_video_ok_failed_cb)
+CGI_DECODER_LIKE(on_cgi_set_ipc_regional_info_cb, on_video_res_json_cb)
+CGI_DECODER_LIKE(on_cgi_set_privacy_edit_cb, on_video_res_json_cb)
+CGI_DECODER_LIKE(on_cgi_set_fisheye_info_cb, on_video_res_json_cb)
+
 // Every answer the module's waited requests bring back. A decoded answer's size is its
 // decoder's record, so the two cannot drift apart. Answers to requests sent without
-// waiting have no row and are dropped.
+// waiting have no row and are dropped. Codes share a decoder only where the core service
+// gives one answer under either (8237 and 8238, and the eleven analytics saves).
 const cgi_answer kVideoAnswers[] = {
     {6207, sizeof(anpr_wildcards), on_get_ipc_anpr_wildcards_cb},
     {6208, sizeof(int32_t), on_set_ipc_anpr_wildcards_cb},
     {6209, sizeof(ipc_vca_line2), on_get_ipc_vca_line2_cb},
-    {6210, 4, on_video_ok_failed_cb},
+    {6210, 4, on_set_ipc_vca_line2_cb},
     {6211, sizeof(ipc_vca_settings2), on_get_ipc_vca_settings2_cb},
-    {6212, 4, on_video_ok_failed_cb},
+    {6212, 4, on_set_ipc_vca_settings2_cb},
     {6215, sizeof(ipc_zoom_state), on_get_ipc_zoom_state_cb},
     {6220, sizeof(ipc_regional_pcnt), on_cgi_get_ipc_regional_info_cb},
-    {6221, 4, on_video_res_json_cb},
+    {6221, 4, on_cgi_set_ipc_regional_info_cb},
     {7502, sizeof(ipc_privacy_mask_info), on_get_ipc_privacy_mask_cb},
     {7503, sizeof(int32_t), on_get_ipc_model_type_cb},
     {8206, sizeof(ipc_motion_map), on_get_motion_map_cb, 0},
@@ -173,7 +181,7 @@ const cgi_answer kVideoAnswers[] = {
     {8211, sizeof(ipc_osd_config), on_get_osdconfig_cb},
     {8213, sizeof(ipc_cameraio_info), on_get_cameraio_info_cb},
     {8215, sizeof(ipc_volumedetect_info), on_get_volumedetect_info_cb},
-    {8231, 4, on_video_ok_failed_cb},
+    {8231, 4, on_cgi_set_fisheye_mode_cb},
     {8232, sizeof(fisheye_mode), on_cgi_get_fisheye_mode_cb},
     {8237, sizeof(vca_event_info), on_get_vca_region_cb},
     {8238, sizeof(vca_event_info), on_get_vca_region_cb},
@@ -200,9 +208,9 @@ const cgi_answer kVideoAnswers[] = {
     {8289, sizeof(anpr_settings), on_get_anpr_settings_cb},
     {8290, sizeof(int32_t), on_set_anpr_settings_cb},
     {8293, sizeof(anpr_support_info), on_get_anpr_support_cb},
-    {8353, 4, on_video_res_json_cb},
+    {8353, 4, on_cgi_set_privacy_edit_cb},
     {8373, sizeof(fisheye_support), on_cgi_check_fisheye_info_cb},
-    {8374, 4, on_video_res_json_cb},
+    {8374, 4, on_cgi_set_fisheye_info_cb},
 };
 
 } // namespace

@@ -29,9 +29,3 @@ void on_cgi_get_ipc_audio_info_cb(int count, const void *payload);
 void on_cgi_set_ipc_audio_info_cb(int count, const void *payload);
 void on_cgi_get_ipc_system_info_cb(int count, const void *payload);
 void on_cgi_get_ipc_custom_param_cb(int count, const void *payload);
-// {"res": the int at 0} (8375, 6216, 6218 and 6262), the camera events' answer.
-inline constexpr cgi_decoder cam_decode_res = on_cgi_res_cb;
-inline constexpr cgi_decoder on_cgi_set_auto_tracking_status_cb = cam_decode_res;
-inline constexpr cgi_decoder on_cgi_set_watermark_cb = cam_decode_res;
-inline constexpr cgi_decoder on_cgi_set_ipc_event_stream_cb = cam_decode_res;
-inline constexpr cgi_decoder on_cgi_get_ptz_support_cb = cam_decode_res;

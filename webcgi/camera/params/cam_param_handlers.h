@@ -66,9 +66,6 @@ void on_get_ipc_schedule3_cb(int count, const void *payload);
 void on_get_qt_cmd_result_cb(int count, const void *payload);
 void on_get_get_chip_code_cb(int count, const void *payload);
 void on_web_get_motion_status_cb(int count, const void *payload);
-inline constexpr cgi_decoder on_set_ipc_common_param_cb = cam_decode_status_text;
-inline constexpr cgi_decoder on_set_ipc_ipcimage_enhancement_cb = cam_decode_status_text;
-inline constexpr cgi_decoder on_set_ipc_ipcimage_display_cb = cam_decode_status_text;
 
 // The camera module's dispatcher, which every request of these handlers names.
 void on_camera_ipc_callback(int, const sock_msg_head *head, const void *payload);
