@@ -113,7 +113,7 @@ uint32_t record_size_of(int32_t code)
     return 4;
 }
 
-class TwinAnswers : public WebE2E, public ::testing::WithParamInterface<waiting_page> {
+class PageRuns : public WebE2E {
 protected:
     // The page's answer when the core answers its request once under answer_code with payload
     // (0: no answer at all).
@@ -124,6 +124,8 @@ protected:
         return p.get ? get(p.path, p.body) : post(p.path, p.body);
     }
 };
+
+class TwinAnswers : public PageRuns, public ::testing::WithParamInterface<waiting_page> {};
 
 TEST_P(TwinAnswers, EitherCodeOfTheDecoderAnswersThePage)
 {
@@ -148,6 +150,29 @@ INSTANTIATE_TEST_SUITE_P(Pages, TwinAnswers, ::testing::ValuesIn(kWaitingPages),
                          [](const ::testing::TestParamInfo<waiting_page> &info) {
                              return "p" + std::string(info.param.path + 1) + "_" + std::to_string(info.param.request);
                          });
+
+// An answer under a code of another decoder never answers the waiting page, even where that
+// decoder reads the answer alike (8222 and 8226 beside 8224), nor where no request produces
+// the code (8100, 8101, 8501): the page answers as it answers silence.
+using StrayAnswers = PageRuns;
+
+TEST_F(StrayAnswers, AnotherDecodersCodeNeverAnswersThePage)
+{
+    const waiting_page display = {3224, "/2022", R"({"id": 4, "type": 0, "whiteLedLevel": 5})"};
+    const waiting_page test = {3202, "/2014", R"({"ipAddr": "h", "managePort": 0, "camProtocol": 0})"};
+    const waiting_page play_time = {1153, "/4002", "7", true};
+    const struct {
+        const waiting_page &page;
+        int32_t stray;
+    } cases[] = {{display, 8222}, {display, 8226}, {test, 8100}, {play_time, 8101}, {play_time, 8501}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.page.path) + " answered under " + std::to_string(c.stray));
+        CgiAnswer silence = run(c.page, 0, "");
+        CgiAnswer stray = run(c.page, c.stray, std::string(record_size_of(c.stray), '\0'));
+        EXPECT_EQ(stray.headers, silence.headers);
+        EXPECT_EQ(stray.body, silence.body);
+    }
+}
 
 // Every code of a shared decoder has a page above that waits for it, or a reason why none
 // does: a new twin row fails here until one of its codes is answered through a page.
