@@ -86,22 +86,26 @@ const std::map<int32_t, const char *> kUnawaited = {
     {8501, "no request asks for it"},
 };
 
-// The module row of code whose decoder takes another code of the same table too, and that
-// decoder's codes (the row's own first); empty when none does.
+// The codes of m's table that go to the decoder of code (code first); empty when that
+// decoder takes no other code.
+std::vector<int32_t> decoder_codes(const cgi_module &m, int32_t code)
+{
+    const cgi_answer *row = cgi_module_answer(m, code);
+    if (!row || !row->decoder)
+        return {};
+    std::vector<int32_t> codes = {code};
+    for (int k = 0; k < m.answer_count; ++k)
+        if (m.answers[k].decoder == row->decoder && m.answers[k].code != code)
+            codes.push_back(m.answers[k].code);
+    return codes.size() > 1 ? codes : std::vector<int32_t>{};
+}
+
+// The same in the first registered module whose decoder of code takes another code too.
 std::vector<int32_t> decoder_codes(int32_t code)
 {
-    for (int i = 0; i < cgi_module_count(); ++i) {
-        const cgi_module *m = cgi_module_at(i);
-        const cgi_answer *row = cgi_module_answer(*m, code);
-        if (!row || !row->decoder)
-            continue;
-        std::vector<int32_t> codes = {code};
-        for (int k = 0; k < m->answer_count; ++k)
-            if (m->answers[k].decoder == row->decoder && m->answers[k].code != code)
-                codes.push_back(m->answers[k].code);
-        if (codes.size() > 1)
+    for (int i = 0; i < cgi_module_count(); ++i)
+        if (std::vector<int32_t> codes = decoder_codes(*cgi_module_at(i), code); !codes.empty())
             return codes;
-    }
     return {};
 }
 
@@ -186,7 +190,7 @@ TEST(TwinAnswerTables, EverySharedDecoderIsWaitedForByAPage)
         const cgi_module *m = cgi_module_at(i);
         for (int k = 0; k < m->answer_count; ++k) {
             int32_t code = m->answers[k].code;
-            if (decoder_codes(code).empty())
+            if (decoder_codes(*m, code).empty())
                 continue;
             bool unawaited = kUnawaited.count(code) != 0;
             EXPECT_NE(waited.count(code) != 0, unawaited)
