@@ -62,9 +62,9 @@ int cgi_module_count(void);
 const cgi_module *cgi_module_at(int i);
 const cgi_module *cgi_module_find(const char *name);
 
-// Defines decoder NAME, which decodes as BODY does. Answers to different requests that read
-// alike each keep a decoder of their own: while a page waits, an answer under another code of
-// the awaited decoder stands for the awaited one, which only the twin codes of one answer may.
+// Defines decoder NAME, which decodes as BODY does, so that answers to different requests
+// that read alike keep a decoder each: a waiting page takes an answer under any code of the
+// awaited decoder, and only the two codes of one answer may stand for each other.
 #define CGI_DECODER_LIKE(NAME, BODY)                                                                                \
     void NAME(int count, const void *payload) { BODY(count, payload); }
 
