@@ -25,7 +25,7 @@ struct waiting_page {
     std::string payload = "";  // the answer; empty: one record of zeros
 };
 
-void PrintTo(const waiting_page &p, std::ostream *os) { *os << p.path << " " << p.body; }
+void PrintTo(const waiting_page &p, std::ostream *os) { *os << p.path << " waiting for " << p.request; }
 
 std::string le32(int32_t v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); }
 
