@@ -334,7 +334,8 @@ TEST_F(IpcClient, OnlyAwaitedAnswersReachTheDecoder)
 }
 
 // Waits for request through dispatcher, with module registered meanwhile unless null, while
-// the core service answers under code answer; the answers that reached the dispatcher.
+// the core service answers under code answer; the answers that reached the dispatcher, or -1
+// when the request could not be sent or the module not (un)registered.
 int answers_reaching(const cgi_module *module, ipc_callback dispatcher, int request, int answer)
 {
     if (module && cgi_module_register(module) != 0)
@@ -344,11 +345,11 @@ int answers_reaching(const cgi_module *module, ipc_callback dispatcher, int requ
     static int s_answer;
     s_answer = answer;
     g_mock->on_poll = [](int) { deliver(s_answer, "", 0); };
-    cgi_start_ipc(dispatcher, request, 0, nullptr, 0);
+    int sent = cgi_start_ipc(dispatcher, request, 0, nullptr, 0);
     cgi_stop_ipc();
     if (module && cgi_module_unregister(module) != 0)
         return -1;
-    return g_answers;
+    return sent == 0 ? g_answers : -1;
 }
 
 // A request answered under another code than its own + 5000 is named by its answer row in a
